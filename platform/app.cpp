@@ -1,0 +1,182 @@
+// The program's run time: command line, title, screen measures, the message loop with its timers,
+// and the ways the program ends.
+#include "platform/app.h"
+
+#include <poll.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <time.h>
+
+#include "platform/forms.h"
+#include "platform/message_box.h"
+#include "platform/x11_context.h"
+
+namespace plat {
+
+using namespace x11;
+
+namespace {
+
+std::int64_t now_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+float twips_per_pixel() {
+    const char* dpi_text = XGetDefault(dpy(), "Xft", "dpi");
+    if (dpi_text) {
+        const double dpi = std::atof(dpi_text);
+        if (dpi >= 24.0 && dpi <= 1440.0) return static_cast<float>(1440.0 / dpi);
+    }
+    return 15.0f;
+}
+
+void process_pending_events() {
+    Display* d = dpy();
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        try {
+            dispatch_event(e);
+        } catch (const basic_error& err) {
+            report_unhandled_error(err);
+        }
+    }
+}
+
+// A timer fires at most once per period; expiries missed while the thread was busy merge into
+// one, as the platform the design was made for does it.
+void fire_due_timers() {
+    auto& c = ctx();
+    if (c.modal_depth > 0) return;
+    const std::int64_t now = now_ns();
+    const std::vector<timer*> due_now = [&] {
+        std::vector<timer*> v;
+        for (timer* t : c.timers)
+            if (t->counting() && t->enabled() && t->due_ns <= now) v.push_back(t);
+        return v;
+    }();
+    for (timer* t : due_now) {
+        // The handler of an earlier timer may have stopped or destroyed this one.
+        bool still_there = false;
+        for (timer* u : c.timers) still_there = still_there || u == t;
+        if (!still_there || !t->counting() || !t->enabled()) continue;
+        const std::int64_t period = t->period_ns();
+        t->due_ns += period;
+        if (t->due_ns <= now) t->due_ns += ((now - t->due_ns) / period + 1) * period;
+        if (t->on_timer) {
+            try {
+                t->on_timer();
+            } catch (const basic_error& err) {
+                report_unhandled_error(err);
+            }
+        }
+    }
+}
+
+std::int64_t next_timer_due() {
+    std::int64_t next = INT64_MAX;
+    for (timer* t : ctx().timers)
+        if (t->counting() && t->enabled() && t->due_ns < next) next = t->due_ns;
+    return next;
+}
+
+void wait_for_work(std::int64_t until) {
+    Display* d = dpy();
+    XFlush(d);
+    if (XPending(d)) return;
+    const std::int64_t next = std::min(next_timer_due(), until);
+    const std::int64_t now = now_ns();
+    if (next <= now) return;
+    const std::int64_t wait_ms = (next - now + 999999) / 1000000;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<std::int64_t>(wait_ms, 1000)));
+}
+
+}  // namespace
+
+void set_command_line(int argc, const char* const* argv) {
+    std::string joined;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) joined += ' ';
+        joined += argv[i];
+    }
+    run_time().command_line = std::move(joined);
+}
+
+const std::string& command_line() { return run_time().command_line; }
+
+const std::string& app_title() { return run_time().app_title; }
+
+void set_app_title(std::string title) { run_time().app_title = std::move(title); }
+
+float twips_per_pixel_x() { return twips_per_pixel(); }
+float twips_per_pixel_y() { return twips_per_pixel(); }
+
+int screen_width_pixels() {
+    auto& c = ctx();
+    return DisplayWidth(c.display.get(), c.screen);
+}
+
+int screen_height_pixels() {
+    auto& c = ctx();
+    return DisplayHeight(c.display.get(), c.screen);
+}
+
+void set_task_visible(bool visible) {
+    auto& c = ctx();
+    c.task_visible = visible;
+    for (const auto& [w, r] : c.windows)
+        if (r.kind == window_kind::form && r.owner_form) r.owner_form->apply_task_visibility(visible);
+    XFlush(c.display.get());
+}
+
+void run_message_loop() {
+    auto& c = ctx();
+    while (c.loaded_forms > 0) {
+        process_pending_events();
+        if (c.loaded_forms == 0) break;
+        fire_due_timers();
+        if (c.loaded_forms == 0) break;
+        wait_for_work(INT64_MAX);
+    }
+    XFlush(c.display.get());
+}
+
+void pump_events(std::chrono::milliseconds duration) {
+    const std::int64_t until = now_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+    do {
+        process_pending_events();
+        fire_due_timers();
+        wait_for_work(until);
+    } while (now_ns() < until);
+    process_pending_events();
+}
+
+void set_end_hook(std::function<void(int)> hook) { run_time().end_hook = std::move(hook); }
+
+void end_program_now(int status) {
+    if (has_context()) XFlush(dpy());
+    std::fflush(nullptr);
+    if (run_time().end_hook) run_time().end_hook(status);
+    std::_Exit(status);
+}
+
+void report_unhandled_error(const basic_error& error) {
+    const std::string text = "Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.what();
+    std::fprintf(stderr, "quenmira: run-time error %d: %s\n", error.number(), error.what());
+    message_box(text, MB_ICONCRITICAL, app_title());
+    end_program_now(1);
+}
+
+bool display_available() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+}  // namespace plat

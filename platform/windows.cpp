@@ -1,0 +1,215 @@
+// Window procedures, the window tree, focus and activation over X11.
+#include "platform/windows.h"
+
+#include <X11/Xatom.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/x11_context.h"
+
+namespace plat {
+
+using namespace x11;
+
+namespace {
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+bool read_title(Window w, std::string& out) {
+    auto& c = ctx();
+    Display* d = c.display.get();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, c.atoms.net_wm_name, 0, 1024, False, c.atoms.utf8_string, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        x_unique<unsigned char> owner(data);
+        if (type == c.atoms.utf8_string && format == 8) {
+            out.assign(reinterpret_cast<const char*>(data), count);
+            return true;
+        }
+    }
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        x_unique<char> owner(name);
+        out = name;
+        return true;
+    }
+    return false;
+}
+
+bool has_property(Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy(), w, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+        Success)
+        return false;
+    if (data) XFree(data);
+    return type != None;
+}
+
+// A client window under a window manager's frame carries WM_STATE.
+Window find_titled(Window w, const std::string& wanted, int depth, bool is_root_child) {
+    std::string title;
+    if ((is_root_child || has_property(w, ctx().atoms.wm_state)) && read_title(w, title) &&
+        lower_ascii(title) == wanted)
+        return w;
+    if (depth == 0) return 0;
+    Window root_ret = 0, parent_ret = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy(), w, &root_ret, &parent_ret, &children, &n)) return 0;
+    x_unique<Window> owner(children);
+    for (unsigned int i = 0; i < n; ++i)
+        if (Window found = find_titled(children[i], wanted, depth - 1, false)) return found;
+    return 0;
+}
+
+}  // namespace
+
+hwnd find_window(std::string_view title) {
+    auto& c = ctx();
+    const std::string wanted = lower_ascii(title);
+    error_trap trap;  // windows of other clients may vanish while we look
+    Window root_ret = 0, parent_ret = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(c.display.get(), c.root, &root_ret, &parent_ret, &children, &n)) return 0;
+    x_unique<Window> owner(children);
+    for (unsigned int i = 0; i < n; ++i) {
+        // NOTE: frames of reparenting window managers hold the client one or two levels down.
+        if (Window found = find_titled(children[i], wanted, 3, true)) return static_cast<hwnd>(found);
+    }
+    return 0;
+}
+
+window_proc set_window_proc(hwnd window, window_proc proc) {
+    window_record* r = find_record(window);
+    if (!r || !proc) return nullptr;
+    window_proc previous = r->proc;
+    r->proc = proc;
+    return previous;
+}
+
+window_proc get_window_proc(hwnd window) {
+    const window_record* r = find_record(window);
+    return r ? r->proc : nullptr;
+}
+
+lresult call_window_proc(window_proc proc, hwnd window, std::uint32_t message, std::int32_t wparam,
+                         std::int32_t lparam) {
+    return proc ? proc(window, message, wparam, lparam) : 0;
+}
+
+lresult send_message(hwnd window, std::uint32_t message, std::int32_t wparam, std::int32_t lparam) {
+    const window_record* r = find_record(window);
+    if (!r || !r->proc) return 0;
+    return r->proc(window, message, wparam, lparam);
+}
+
+hwnd set_parent(hwnd child, hwnd new_parent) {
+    auto& c = ctx();
+    window_record* r = find_record(child);
+    if (!r) return 0;
+    const Window target = new_parent ? new_parent : c.root;
+    error_trap trap;
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(c.display.get(), target, &attrs)) return 0;
+    const hwnd previous = r->parent ? r->parent : static_cast<hwnd>(c.root);
+    XReparentWindow(c.display.get(), child, target, 0, 0);
+    if (trap.failed()) return 0;
+    r->parent = find_record(new_parent) ? new_parent : 0;
+    // A window reparented into a foreign window stays a child window of ours.
+    if (r->parent == 0 && new_parent != 0) r->parent = new_parent;
+    return previous;
+}
+
+bool get_client_rect(hwnd window, rect& out) {
+    auto& c = ctx();
+    error_trap trap;
+    XWindowAttributes attrs{};
+    if (!window || !XGetWindowAttributes(c.display.get(), window, &attrs) || trap.failed()) return false;
+    out = rect{0, 0, attrs.width, attrs.height};
+    return true;
+}
+
+bool is_window(hwnd window) {
+    if (window == 0) return false;
+    auto& c = ctx();
+    error_trap trap;
+    XWindowAttributes attrs{};
+    const Status ok = XGetWindowAttributes(c.display.get(), window, &attrs);
+    return ok && !trap.failed();
+}
+
+bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy, std::uint32_t flags) {
+    auto& c = ctx();
+    Display* d = c.display.get();
+    window_record* r = find_record(window);
+    if (!r) return false;
+    error_trap trap;
+    if (!(flags & SWP_NOMOVE)) XMoveWindow(d, window, x, y);
+    if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) XResizeWindow(d, window, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+    if (insert_after == HWND_TOPMOST) {
+        // Topmost is the window manager's "above" layer plus a raise, which also serves without one.
+        if (window_manager_running()) send_root_message(window, c.atoms.net_wm_state, 1, static_cast<long>(c.atoms.net_wm_state_above));
+        XRaiseWindow(d, window);
+    }
+    if ((flags & SWP_SHOWWINDOW) && !r->mapped) {
+        XMapWindow(d, window);
+        r->mapped = true;
+    }
+    return !trap.failed();
+}
+
+hwnd get_active_window() {
+    auto& c = ctx();
+    if (window_manager_running()) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        hwnd active = 0;
+        error_trap trap;
+        if (XGetWindowProperty(c.display.get(), c.root, c.atoms.net_active_window, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            x_unique<unsigned char> owner(data);
+            if (count == 1) active = static_cast<hwnd>(*reinterpret_cast<long*>(data));
+        }
+        return top_level_of(active);
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.display.get(), &focus, &revert);
+    if (focus == None || focus == PointerRoot) return 0;
+    return top_level_of(static_cast<hwnd>(focus));
+}
+
+hwnd get_focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy(), &focus, &revert);
+    if (focus == None || focus == PointerRoot) return 0;
+    return find_record(static_cast<hwnd>(focus)) ? static_cast<hwnd>(focus) : 0;
+}
+
+void set_focus(hwnd window) {
+    window_record* r = find_record(window);
+    if (!r || !r->mapped) return;
+    // The focus is only moved among our own windows: never taken from another program.
+    if (get_focus() == 0 || get_active_window() == 0) return;
+    error_trap trap;
+    XSetInputFocus(dpy(), window, RevertToParent, CurrentTime);
+}
+
+}  // namespace plat

@@ -1,0 +1,209 @@
+// The X connection and its error handling, shared helpers for properties and EWMH messages.
+#include "platform/x11_context.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace plat::x11 {
+
+namespace {
+
+std::unique_ptr<context> the_context;
+
+int on_x_error(Display*, XErrorEvent* e) {
+    // Xlib's default handler ends the process on the first BadWindow (a host window that went
+    // away, a swap on a destroyed window); we only note the error.
+    if (the_context) the_context->last_error = e->error_code;
+    return 0;
+}
+
+int on_io_error(Display*) {
+    // The server went away: nothing can be shown any more.
+    std::fputs("quenmira: lost the connection to the X display\n", stderr);
+    std::_Exit(1);
+}
+
+Atom intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+}  // namespace
+
+context& run_time() {
+    if (!the_context) the_context = std::make_unique<context>();
+    return *the_context;
+}
+
+context& ctx() {
+    if (!the_context || !the_context->display) {
+        context* c = &run_time();
+        c->display.reset(XOpenDisplay(nullptr));
+        if (!c->display) {
+            std::fputs("quenmira: cannot open the X display (is DISPLAY set?)\n", stderr);
+            std::_Exit(2);
+        }
+        XSetErrorHandler(on_x_error);
+        XSetIOErrorHandler(on_io_error);
+        Display* d = c->display.get();
+        c->screen = DefaultScreen(d);
+        c->root = RootWindow(d, c->screen);
+        c->visual = DefaultVisual(d, c->screen);
+        c->depth = DefaultDepth(d, c->screen);
+        c->colormap = DefaultColormap(d, c->screen);
+        auto& a = c->atoms;
+        a.wm_protocols = intern(d, "WM_PROTOCOLS");
+        a.wm_delete_window = intern(d, "WM_DELETE_WINDOW");
+        a.wm_state = intern(d, "WM_STATE");
+        a.net_wm_name = intern(d, "_NET_WM_NAME");
+        a.utf8_string = intern(d, "UTF8_STRING");
+        a.net_wm_state = intern(d, "_NET_WM_STATE");
+        a.net_wm_state_fullscreen = intern(d, "_NET_WM_STATE_FULLSCREEN");
+        a.net_wm_state_above = intern(d, "_NET_WM_STATE_ABOVE");
+        a.net_wm_state_skip_taskbar = intern(d, "_NET_WM_STATE_SKIP_TASKBAR");
+        a.net_wm_state_skip_pager = intern(d, "_NET_WM_STATE_SKIP_PAGER");
+        a.net_active_window = intern(d, "_NET_ACTIVE_WINDOW");
+        a.net_supporting_wm_check = intern(d, "_NET_SUPPORTING_WM_CHECK");
+        a.net_supported = intern(d, "_NET_SUPPORTED");
+        a.motif_wm_hints = intern(d, "_MOTIF_WM_HINTS");
+        a.net_wm_icon = intern(d, "_NET_WM_ICON");
+        a.net_wm_window_type = intern(d, "_NET_WM_WINDOW_TYPE");
+        a.net_wm_window_type_dialog = intern(d, "_NET_WM_WINDOW_TYPE_DIALOG");
+        a.net_wm_pid = intern(d, "_NET_WM_PID");
+        a.net_client_list = intern(d, "_NET_CLIENT_LIST");
+        a.wm_transient_for = intern(d, "WM_TRANSIENT_FOR");
+    }
+    return *the_context;
+}
+
+bool has_context() { return the_context != nullptr && the_context->display != nullptr; }
+
+Display* dpy() { return ctx().display.get(); }
+
+error_trap::error_trap() {
+    auto& c = ctx();
+    XSync(c.display.get(), False);
+    saved_ = c.last_error;
+    c.last_error = 0;
+}
+
+error_trap::~error_trap() {
+    auto& c = ctx();
+    XSync(c.display.get(), False);
+    c.last_error = saved_;
+}
+
+bool error_trap::failed() {
+    auto& c = ctx();
+    XSync(c.display.get(), False);
+    return c.last_error != 0;
+}
+
+namespace {
+
+Window window_property(Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window result = 0;
+    error_trap trap;
+    if (XGetWindowProperty(dpy(), w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        x_unique<unsigned char> owner(data);
+        if (type == XA_WINDOW && format == 32 && count == 1) result = static_cast<Window>(*reinterpret_cast<long*>(data));
+    }
+    if (trap.failed()) return 0;
+    return result;
+}
+
+}  // namespace
+
+bool window_manager_running() {
+    auto& c = ctx();
+    // NOTE: a window manager that went away can leave the property behind; its check window must
+    // still exist and point at itself.
+    const Window check = window_property(c.root, c.atoms.net_supporting_wm_check);
+    if (!check) return false;
+    return window_property(check, c.atoms.net_supporting_wm_check) == check;
+}
+
+window_record* find_record(hwnd w) {
+    auto& c = ctx();
+    auto it = c.windows.find(w);
+    return it == c.windows.end() ? nullptr : &it->second;
+}
+
+hwnd top_level_of(hwnd w) {
+    for (int guard = 0; guard < 32; ++guard) {
+        const window_record* r = find_record(w);
+        if (!r) return 0;
+        if (r->parent == 0) return (r->kind == window_kind::form || r->kind == window_kind::dialog) ? w : 0;
+        w = r->parent;
+    }
+    return 0;
+}
+
+void send_root_message(Window w, Atom type, long d0, long d1, long d2, long d3, long d4) {
+    auto& c = ctx();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = d0;
+    e.xclient.data.l[1] = d1;
+    e.xclient.data.l[2] = d2;
+    e.xclient.data.l[3] = d3;
+    e.xclient.data.l[4] = d4;
+    XSendEvent(c.display.get(), c.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+}
+
+void set_net_wm_state(Window w, const std::vector<Atom>& states) {
+    auto& c = ctx();
+    if (states.empty()) {
+        XDeleteProperty(c.display.get(), w, c.atoms.net_wm_state);
+        return;
+    }
+    XChangeProperty(c.display.get(), w, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+void set_utf8_title(Window w, const std::string& title) {
+    auto& c = ctx();
+    Display* d = c.display.get();
+    XChangeProperty(d, w, c.atoms.net_wm_name, c.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XTextProperty text{};
+    char* list[] = {const_cast<char*>(title.c_str())};
+    if (Xutf8TextListToTextProperty(d, list, 1, XUTF8StringStyle, &text) >= Success) {
+        XSetWMName(d, w, &text);
+        XFree(text.value);
+    }
+}
+
+unsigned long pixel_of(std::uint32_t colour) {
+    if (colour & 0x80000000u) {
+        switch (colour & 0xFFu) {
+        case 5: colour = 0x00FFFFFF; break;   // window background
+        case 8: colour = 0x00000000; break;   // window text
+        case 15: colour = 0x00C0C0C0; break;  // button face
+        default: colour = 0x00C0C0C0; break;
+        }
+    }
+    const unsigned long r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    // The default visual of the screens we run on is TrueColor with 8 bits a channel.
+    const Visual* v = ctx().visual;
+    auto place = [](unsigned long value, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return (value * mask / 255) << shift;
+    };
+    return place(r, v->red_mask) | place(g, v->green_mask) | place(b, v->blue_mask);
+}
+
+}  // namespace plat::x11

@@ -1,0 +1,146 @@
+// The layer's one context: the X connection, its atoms, the windows we made and their
+// procedures, the timers, the cursor count. Internal to platform/: nothing outside includes it.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+#include <GL/glx.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/basic.h"
+#include "platform/gl.h"
+
+namespace plat {
+
+class form;
+class control;
+class timer;
+
+namespace x11 {
+
+struct display_closer {
+    void operator()(Display* d) const noexcept { XCloseDisplay(d); }
+};
+using display_ptr = std::unique_ptr<Display, display_closer>;
+
+struct x_free {
+    void operator()(void* p) const noexcept {
+        if (p) XFree(p);
+    }
+};
+template <typename T>
+using x_unique = std::unique_ptr<T, x_free>;
+
+enum class window_kind { form, picture_box, dialog, foreign };
+
+struct window_record {
+    window_kind kind = window_kind::form;
+    window_proc own_proc = nullptr;  // the procedure the window was made with
+    window_proc proc = nullptr;      // the current one, replaced by hooks
+    hwnd parent = 0;                 // our parent window, 0 for a top-level window
+    form* owner_form = nullptr;      // the form this window belongs to
+    control* owner_control = nullptr;
+    int width = 0, height = 0;
+    bool mapped = false;
+    unsigned long configure_serial = 0;  // our newest move or resize: older notices are echoes
+    int pixel_format = 0;  // set once OpenGL draws on the window; the layer then paints nothing
+};
+
+struct atoms_t {
+    Atom wm_protocols, wm_delete_window, wm_state, net_wm_name, utf8_string, net_wm_state,
+        net_wm_state_fullscreen, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager,
+        net_active_window, net_supporting_wm_check, net_supported, motif_wm_hints, net_wm_icon,
+        net_wm_window_type, net_wm_window_type_dialog, net_wm_pid, net_client_list, wm_transient_for;
+};
+
+struct font_closer {
+    Display* display = nullptr;
+    void operator()(XftFont* f) const noexcept {
+        if (f && display) XftFontClose(display, f);
+    }
+};
+using font_ptr = std::unique_ptr<XftFont, font_closer>;
+
+struct context {
+    display_ptr display;
+    int screen = 0;
+    Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    atoms_t atoms{};
+    std::map<hwnd, window_record> windows;
+    std::vector<timer*> timers;
+    int cursor_count = 0;
+    Cursor blank_cursor = 0;
+    form* active_form = nullptr;
+    int loaded_forms = 0;
+    bool task_visible = true;
+    std::map<std::string, font_ptr> fonts;  // by family, size and weight
+    int last_error = 0;  // set by the error handler, read by traps
+    std::uint64_t swap_count = 0;
+    std::vector<GLXContext> gl_contexts;  // handle n is entry n - 1; they live as long as the program
+    std::map<hpalette, log_palette> palettes;
+    std::map<hdc, hpalette> selected_palettes;
+    std::function<void(int)> end_hook;
+    std::string command_line;
+    std::string app_title = "Quenmira";
+    int modal_depth = 0;
+};
+
+// The context, opening the display on first use; without a display the program says so and ends.
+context& ctx();
+// The context without the display: the run time's own state (command line, title, end hook).
+context& run_time();
+bool has_context();
+Display* dpy();
+
+bool window_manager_running();
+
+// A scope in which X errors are collected instead of reported: the destructor syncs and the
+// previous error state comes back.
+class error_trap {
+public:
+    error_trap();
+    ~error_trap();
+    error_trap(const error_trap&) = delete;
+    error_trap& operator=(const error_trap&) = delete;
+    // Syncs and tells whether a request inside the scope failed.
+    bool failed();
+
+private:
+    int saved_ = 0;
+};
+
+window_record* find_record(hwnd w);
+hwnd top_level_of(hwnd w);  // our top-level ancestor, 0 when the window is not ours
+
+// Sends an EWMH client message to the root window on behalf of a window.
+void send_root_message(Window w, Atom type, long d0, long d1 = 0, long d2 = 0, long d3 = 0, long d4 = 0);
+void set_net_wm_state(Window w, const std::vector<Atom>& states);
+void set_utf8_title(Window w, const std::string& title);
+unsigned long pixel_of(std::uint32_t bgr_colour);  // &H00BBGGRR or a system colour
+
+// Text through Xft, in fonts resolved by fontconfig ("Times New Roman" to a metric-compatible serif).
+XftFont* open_font(const std::string& family, double points, bool bold);
+struct text_size {
+    int width = 0, height = 0, ascent = 0;
+};
+text_size measure_text(XftFont* font, const std::string& utf8);
+void draw_text(Window w, XftFont* font, int x, int baseline, const std::string& utf8, std::uint32_t colour);
+double screen_dpi();
+
+void apply_cursor(Window w);
+
+// Turns one X event into the layer's messages and sends them.
+void dispatch_event(XEvent& event);
+
+}  // namespace x11
+}  // namespace plat
