@@ -172,6 +172,19 @@ void report_unhandled_error(const basic_error& error) {
     end_program_now(1);
 }
 
+void close_display() {
+    if (!has_context()) return;
+    auto& c = ctx();
+    c.fonts.clear();
+    glXMakeCurrent(c.display.get(), None, nullptr);
+    for (GLXContext g : c.gl_contexts) glXDestroyContext(c.display.get(), g);
+    c.gl_contexts.clear();
+    c.windows.clear();
+    c.timers.clear();
+    c.blank_cursor = 0;
+    c.display.reset();
+}
+
 bool display_available() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;

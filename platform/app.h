@@ -37,6 +37,10 @@ void set_end_hook(std::function<void(int)> hook);
 // The run-time error box for an error nothing handled, then the end with a non-zero status.
 [[noreturn]] void report_unhandled_error(const basic_error& error);
 
+// Closes the connection to the display and forgets every window (the end of a test that ran
+// forms in its own process). Forms still loaded are left without windows.
+void close_display();
+
 // Whether an X display can be opened (the program says so clearly when not).
 bool display_available();
 

@@ -161,7 +161,13 @@ bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) XResizeWindow(d, window, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
     if (insert_after == HWND_TOPMOST) {
         // Topmost is the window manager's "above" layer plus a raise, which also serves without one.
-        if (window_manager_running()) send_root_message(window, c.atoms.net_wm_state, 1, static_cast<long>(c.atoms.net_wm_state_above));
+        if (window_manager_running()) {
+            send_root_message(window, c.atoms.net_wm_state, 1, static_cast<long>(c.atoms.net_wm_state_above));
+        } else {
+            // With nobody managing the window its state property is ours to write.
+            XChangeProperty(d, window, c.atoms.net_wm_state, XA_ATOM, 32, PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(&c.atoms.net_wm_state_above), 1);
+        }
         XRaiseWindow(d, window);
     }
     if ((flags & SWP_SHOWWINDOW) && !r->mapped) {

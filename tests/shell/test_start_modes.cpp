@@ -1,0 +1,146 @@
+// The program as the screen-saver host starts it: each test runs the real executable on an Xvfb
+// of its own and looks at it from outside.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+#include "support/x_test_env.h"
+
+using namespace testenv;
+
+namespace {
+
+constexpr const char* title = "Quenmira Ekran Koruyucusu";
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+struct viewer_run {
+    xvfb& x;
+    temp_dir home;
+    process program;
+    Window window = 0;
+    viewer_run(xvfb& server, std::vector<std::string> args)
+        : x(server), program([&] {
+              args.insert(args.begin(), exe());
+              return args;
+          }(), server.child_env(home)) {}
+    bool wait_for_window() {
+        return wait_until(
+            [&] {
+                window = find_window_titled(x.display(), title, false);
+                return window != 0 && is_viewable(x.display(), window);
+            },
+            15s);
+    }
+};
+
+}  // namespace
+
+class StartModes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartModes, ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor) {
+    xvfb x({.window_manager = GetParam()});
+    viewer_run run(x, {"/S"});
+    ASSERT_TRUE(run.wait_for_window()) << run.program.output();
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(window_geometry(x.display(), run.window, wx, wy, w, h));
+    EXPECT_EQ(wx, 0);
+    EXPECT_EQ(wy, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    std::vector<std::string> states;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            states = atom_list_property(x.display(), run.window, "_NET_WM_STATE");
+            return has(states, "_NET_WM_STATE_ABOVE");
+        },
+        3s));
+    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(has(states, "_NET_WM_STATE_FULLSCREEN"));
+    // No frame: nothing of the screen is left uncovered, and the cursor over it is blank.
+    xdotool("mousemove 600 500");
+    EXPECT_TRUE(wait_until([&] { return cursor_is_blank(x.display()); }, 3s));
+    EXPECT_EQ(windows_titled(x.display(), title).size(), 1u);
+    EXPECT_TRUE(run.program.running());
+}
+
+TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
+    xvfb x({.window_manager = GetParam()});
+    viewer_run run(x, {"/S"});
+    ASSERT_TRUE(run.wait_for_window()) << run.program.output();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = run.window;
+    e.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display(), run.window, False, NoEventMask, &e);
+    XFlush(x.display());
+    EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
+    EXPECT_EQ(find_window_titled(x.display(), title), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, StartModes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+
+TEST(StartModes, EveryViewerSwitchStartsTheViewer) {
+    for (const char* args : {"", "/s", "/Sxyz"}) {
+        xvfb x;
+        temp_dir home;
+        std::vector<std::string> argv{exe()};
+        if (*args) argv.push_back(args);
+        process program(argv, x.child_env(home));
+        EXPECT_TRUE(wait_until([&] { return find_window_titled(x.display(), title, false) != 0; }, 15s)) << args;
+    }
+}
+
+TEST(StartModes, OtherSwitchesStartNothing) {
+    xvfb x;
+    for (const char* args : {"X", "S", "/X", "\xff\xfe", "/"}) {
+        temp_dir home;
+        process program({exe(), args}, x.child_env(home));
+        EXPECT_EQ(program.wait(10s), std::optional<int>(0)) << args;
+        EXPECT_EQ(find_window_titled(x.display(), title), 0u) << args;
+    }
+}
+
+TEST(StartModes, SecondViewerOrAnyWindowWithTheTitleStopsAStart) {
+    xvfb x;
+    // A hidden window of another client, its title in other letter case.
+    Window decoy = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 0, 0, 10, 10, 0, 0, 0);
+    XStoreName(x.display(), decoy, "QUENMIRA ekran KORUYUCUSU");
+    XFlush(x.display());
+    temp_dir home;
+    process blocked({exe(), "/S"}, x.child_env(home));
+    EXPECT_EQ(blocked.wait(10s), std::optional<int>(0));
+    EXPECT_EQ(find_window_titled(x.display(), title, false), 0u);
+    XDestroyWindow(x.display(), decoy);
+    XFlush(x.display());
+
+    viewer_run first(x, {"/S"});
+    ASSERT_TRUE(first.wait_for_window());
+    temp_dir home2;
+    process second({exe(), "/S"}, x.child_env(home2));
+    EXPECT_EQ(second.wait(10s), std::optional<int>(0));
+    EXPECT_EQ(windows_titled(x.display(), title).size(), 1u);
+    EXPECT_TRUE(first.program.running());
+}
+
+TEST(StartModes, HandleOutsideTheLongRangeShowsTheOverflowBox) {
+    xvfb x;
+    temp_dir home;
+    process program({exe(), "/p 3000000000"}, x.child_env(home));
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = find_window_titled(x.display(), "Quenmira Sanal Tur")) != 0 && is_viewable(x.display(), box); }, 10s))
+        << program.output();
+    EXPECT_NE(program.output().find("Overflow"), std::string::npos);
+    EXPECT_EQ(find_window_titled(x.display(), title), 0u);
+    xdotool("key Return");
+    const auto status = program.wait(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+}

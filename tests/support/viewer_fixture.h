@@ -1,0 +1,34 @@
+// A real viewer inside the test process: its own Xvfb, private XDG folders, Form1 shown and
+// painted, and the end of the program caught as an exception. Each test runs in a process of its
+// own, so the one Form1 of the process is fresh.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/in_process.h"
+#include "support/x_test_env.h"
+#include "viewer/form1.h"
+
+namespace testenv {
+
+class viewer_fixture : public ::testing::Test {
+protected:
+    // Override to change the screen or add a window manager before the viewer starts.
+    virtual xvfb::options screen() const { return {}; }
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Shows Form1 as "/S" does and waits for its first frames.
+    Form1& start_viewer();
+
+    std::unique_ptr<temp_dir> home;
+    std::unique_ptr<xvfb> x;
+};
+
+// Reads back the pixel at window coordinates of Form1's OpenGL picture box (origin top-left),
+// from the front buffer, as 0xRRGGBB.
+std::uint32_t gl_pixel(int x, int y);
+
+}  // namespace testenv

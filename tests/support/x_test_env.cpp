@@ -1,0 +1,341 @@
+#include "support/x_test_env.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testenv {
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+temp_dir::temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quenmira-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+int spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env, const std::string& log,
+          int pass_fd = -1) {
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& x : extra_env)
+            if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) replaced = true;
+        if (!replaced) env_strings.push_back(entry);
+    }
+    for (const auto& x : extra_env) env_strings.push_back(x);
+    std::vector<char*> envp, args;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_copy = argv;
+    for (auto& s : argv_copy) args.push_back(s.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string out = log.empty() ? "/dev/null" : log;
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+void kill_group(int pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+process::process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+    char name[] = "/tmp/quenmira-child-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) ::close(fd);
+    log_ = name;
+    pid_ = spawn(argv, extra_env, log_.string());
+}
+
+process::~process() {
+    if (!status_) kill_group(pid_);
+    std::error_code ec;
+    std::filesystem::remove(log_, ec);
+}
+
+std::optional<int> process::wait(std::chrono::milliseconds timeout) {
+    if (status_) return status_;
+    wait_until(
+        [&] {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return status_.has_value();
+        },
+        timeout, 5ms);
+    return status_;
+}
+
+bool process::running() { return !wait(0ms).has_value(); }
+
+void process::kill_now() {
+    if (!status_) {
+        kill_group(pid_);
+        status_ = 137;
+    }
+}
+
+std::string process::output() const {
+    std::ifstream in(log_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+xvfb::xvfb() : xvfb(options{}) {}
+
+xvfb::xvfb(options o) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                  std::to_string(o.width) + "x" + std::to_string(o.height) + "x24", "-nolisten", "tcp",
+                                  "-noreset"};
+    if (!o.glx) {
+        argv.push_back("-extension");
+        argv.push_back("GLX");
+    }
+    pid_ = spawn(argv, {}, "", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    char ch = 0;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    ::close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) throw std::runtime_error("cannot connect to " + name_);
+    if (o.window_manager) start_window_manager();
+}
+
+void xvfb::start_window_manager() {
+    wm_pid_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "");
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool ready = wait_until(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                               &after, &data);
+            if (data) XFree(data);
+            return n == 1;
+        },
+        5000ms);
+    if (!ready) throw std::runtime_error("openbox did not start");
+}
+
+xvfb::~xvfb() {
+    if (display_) XCloseDisplay(display_);
+    kill_group(wm_pid_);
+    kill_group(pid_);
+}
+
+std::vector<std::string> xvfb::child_env(const temp_dir& home) const {
+    return {"DISPLAY=" + name_, "LIBGL_ALWAYS_SOFTWARE=1", "XDG_DATA_HOME=" + (home.path() / "data").string(),
+            "XDG_CONFIG_HOME=" + (home.path() / "config").string(), "HOME=" + home.path().string()};
+}
+
+int xdotool(const std::string& args) {
+    const std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string window_title(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
+        std::string s(reinterpret_cast<char*>(data), n);
+        XFree(data);
+        return s;
+    }
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        std::string s = name;
+        XFree(name);
+        return s;
+    }
+    return {};
+}
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+void collect(Display* d, Window w, const std::string& wanted, bool ignore_case, int depth, std::vector<Window>& out) {
+    const std::string t = window_title(d, w);
+    if (!t.empty() && (ignore_case ? lower(t) == lower(wanted) : t == wanted)) out.push_back(w);
+    if (depth == 0) return;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) collect(d, children[i], wanted, ignore_case, depth - 1, out);
+    if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<Window> windows_titled(Display* d, const std::string& title) {
+    auto previous = XSetErrorHandler(ignore_errors);
+    std::vector<Window> out;
+    collect(d, DefaultRootWindow(d), title, true, 4, out);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return out;
+}
+
+Window find_window_titled(Display* d, const std::string& title, bool ignore_case) {
+    auto previous = XSetErrorHandler(ignore_errors);
+    std::vector<Window> out;
+    collect(d, DefaultRootWindow(d), title, ignore_case, 4, out);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return out.empty() ? 0 : out.front();
+}
+
+std::vector<std::string> atom_list_property(Display* d, Window w, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                           &data) == Success &&
+        data) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i) {
+            char* name = XGetAtomName(d, atoms[i]);
+            out.emplace_back(name ? name : "");
+            if (name) XFree(name);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+bool window_geometry(Display* d, Window w, int& x, int& y, int& width, int& height) {
+    auto previous = XSetErrorHandler(ignore_errors);
+    XWindowAttributes a{};
+    const bool ok = XGetWindowAttributes(d, w, &a);
+    Window child = 0;
+    if (ok) XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return ok;
+}
+
+bool is_viewable(Display* d, Window w) {
+    auto previous = XSetErrorHandler(ignore_errors);
+    XWindowAttributes a{};
+    const bool ok = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return ok;
+}
+
+Window parent_of(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    auto previous = XSetErrorHandler(ignore_errors);
+    const bool ok = XQueryTree(d, w, &root, &parent, &children, &n);
+    if (children) XFree(children);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return ok ? parent : 0;
+}
+
+std::vector<std::uint32_t> screen_pixels(Display* d, int x, int y, int width, int height) {
+    std::vector<std::uint32_t> out;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+    if (!img) return out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) out.push_back(static_cast<std::uint32_t>(XGetPixel(img, col, row) & 0xFFFFFF));
+    XDestroyImage(img);
+    return out;
+}
+
+std::uint32_t screen_pixel(Display* d, int x, int y) {
+    const auto v = screen_pixels(d, x, y, 1, 1);
+    return v.empty() ? 0 : v[0];
+}
+
+bool cursor_is_blank(Display* d) {
+    XFixesCursorImage* image = XFixesGetCursorImage(d);
+    if (!image) return false;
+    bool blank = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        if ((image->pixels[i] >> 24) & 0xFF) blank = false;
+    XFree(image);
+    return blank;
+}
+
+std::string exe() { return QUENMIRA_EXE; }
+
+}  // namespace testenv

@@ -1,0 +1,100 @@
+// Test helpers: a private Xvfb (and optionally a window manager) for each test, child processes
+// of the program, xdotool, X queries and pixel read-back from outside the program, and private
+// XDG folders. Nothing here touches the user's display or home.
+#pragma once
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+using namespace std::chrono_literals;
+
+// Waits until `pred` holds or the time is up; true when it held.
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 10ms);
+
+// A folder removed with everything in it when the object goes.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A child process; killed (with its process group) when the object goes.
+class process {
+public:
+    process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
+    ~process();
+    process(const process&) = delete;
+    process& operator=(const process&) = delete;
+    int pid() const { return pid_; }
+    // The exit status (or 128 + signal) once ended within the timeout.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    bool running();
+    void kill_now();
+    std::string output() const;  // what it wrote to stdout and stderr so far
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+    std::filesystem::path log_;
+};
+
+// An Xvfb on a free display number, made the DISPLAY of this test process.
+class xvfb {
+public:
+    struct options {
+        int width = 1024;
+        int height = 768;
+        bool glx = true;
+        bool window_manager = false;  // openbox
+    };
+    xvfb();
+    explicit xvfb(options o);
+    ~xvfb();
+    xvfb(const xvfb&) = delete;
+    xvfb& operator=(const xvfb&) = delete;
+    const std::string& display_name() const { return name_; }
+    Display* display() const { return display_; }  // a connection of the test's own
+    // Environment for a child: DISPLAY, software GL, private XDG folders.
+    std::vector<std::string> child_env(const temp_dir& home) const;
+
+private:
+    void start_window_manager();
+    int pid_ = -1;
+    int wm_pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// Runs xdotool on the test's display; returns its exit status.
+int xdotool(const std::string& args);
+
+// Queries through the test's own connection.
+Window find_window_titled(Display* d, const std::string& title, bool ignore_case = true);
+std::vector<Window> windows_titled(Display* d, const std::string& title);
+std::string window_title(Display* d, Window w);
+std::vector<std::string> atom_list_property(Display* d, Window w, const char* property);
+bool window_geometry(Display* d, Window w, int& x, int& y, int& width, int& height);  // x, y on the root
+bool is_viewable(Display* d, Window w);
+Window parent_of(Display* d, Window w);
+// One pixel of the screen as 0xRRGGBB, or the whole screen as rows of 0xRRGGBB.
+std::uint32_t screen_pixel(Display* d, int x, int y);
+std::vector<std::uint32_t> screen_pixels(Display* d, int x, int y, int width, int height);
+bool cursor_is_blank(Display* d);  // the cursor image the server shows now has no visible pixel
+
+std::string exe();  // the program under test
+
+}  // namespace testenv

@@ -1,0 +1,73 @@
+// Form1 from its load to its end, inside the test process.
+#include <gtest/gtest.h>
+
+#include "platform/cursor.h"
+#include "platform/windows.h"
+#include "support/viewer_fixture.h"
+#include "viewer/GLinicializace.h"
+
+using namespace testenv;
+
+class Form1Life : public viewer_fixture {};
+
+TEST_F(Form1Life, LoadSetsTheStartValuesAndHidesTheCursor) {
+    const int before = plat::cursor_show_count();
+    Form1& f = start_viewer();
+    EXPECT_EQ(f.eye_x, 0);
+    EXPECT_EQ(f.eye_y, 0);
+    EXPECT_EQ(f.eye_z, 18);
+    EXPECT_EQ(f.field_of_view, 100);
+    EXPECT_FLOAT_EQ(f.sphere_scale, 0.6f);
+    EXPECT_EQ(f.rot_x, 0);
+    EXPECT_EQ(f.rot_y, 0);
+    EXPECT_EQ(f.rot_z, 0);
+    EXPECT_EQ(plat::cursor_show_count(), before - 1);
+    EXPECT_DOUBLE_EQ(f.Picture1.width(), 1024);
+    EXPECT_DOUBLE_EQ(f.Picture1.height(), 768);
+    EXPECT_DOUBLE_EQ(f.Foto_Orta_Mesaj.left(), 207);
+    EXPECT_DOUBLE_EQ(f.Foto_Orta_Mesaj.top(), 344);
+    EXPECT_TRUE(f.Foto_Orta_Mesaj.visible());
+    EXPECT_FALSE(f.Foto_Dusuk_Mesaj.visible());
+}
+
+TEST_F(Form1Life, ResizePlacesBothNoticesWithoutShowingThem) {
+    Form1& f = start_viewer();
+    f.move(0, 0, 1280 * 15, 1024 * 15);
+    EXPECT_DOUBLE_EQ(f.Picture1.width(), 1280);
+    EXPECT_DOUBLE_EQ(f.Picture1.height(), 1024);
+    for (auto* notice : {&f.Foto_Orta_Mesaj, &f.Foto_Dusuk_Mesaj}) {
+        EXPECT_DOUBLE_EQ(notice->left(), 335);
+        EXPECT_DOUBLE_EQ(notice->top(), 472);
+        EXPECT_DOUBLE_EQ(notice->width(), 610);
+        EXPECT_DOUBLE_EQ(notice->height(), 80);
+    }
+    EXPECT_FALSE(f.Foto_Dusuk_Mesaj.visible());
+}
+
+TEST_F(Form1Life, NoticeTimerHidesTheNoticeAfterFiveSecondsAndStops) {
+    Form1& f = start_viewer();
+    ASSERT_TRUE(f.Foto_Orta_Mesaj.visible());
+    pump_for(std::chrono::milliseconds(4000));
+    EXPECT_TRUE(f.Foto_Orta_Mesaj.visible());
+    EXPECT_TRUE(pump_until([&] { return !f.Foto_Orta_Mesaj.visible(); }, std::chrono::seconds(3)));
+    EXPECT_FALSE(f.Timer2.enabled());
+    f.Form_Resize();
+    EXPECT_FALSE(f.Foto_Orta_Mesaj.visible());
+}
+
+TEST_F(Form1Life, ViewerExitGivesBackTheWindowProcedureAndTheCursor) {
+    const int before = plat::cursor_show_count();
+    Form1& f = start_viewer();
+    const plat::hwnd box = f.Picture1.window();
+    EXPECT_EQ(plat::get_window_proc(box), &GLinicializace::wheel_window_proc);
+    try {
+        std::int16_t cancel = 0;
+        f.Form_Unload(cancel);
+        FAIL() << "Unload came back";
+    } catch (const program_ended& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_NE(plat::get_window_proc(box), &GLinicializace::wheel_window_proc);
+    EXPECT_EQ(plat::get_window_proc(box), GLinicializace::saved_wheel_proc);
+    EXPECT_EQ(plat::cursor_show_count(), before);
+}
