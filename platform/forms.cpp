@@ -157,6 +157,27 @@ void picture_box::apply_geometry() {
         r->configure_serial = NextRequest(dpy());
     }
     XMoveResizeWindow(dpy(), window_, x, y, positive(w), positive(h));
+    update_mapping(false);
+}
+
+// A box of no width or height shows nothing. X has no empty windows, so such a box keeps a 1x1
+// window that is unmapped until the box has a size again (else a box moved onto the root would
+// show as a dot, or be framed by a window manager).
+void picture_box::update_mapping(bool raise) {
+    if (!window_) return;
+    const bool empty = to_px(parent_->to_pixels_x(width_)) <= 0 || to_px(parent_->to_pixels_y(height_)) <= 0;
+    const bool want = visible_ && !empty;
+    if (want == mapped_) return;
+    mapped_ = want;
+    if (want) {
+        if (raise)
+            XMapRaised(dpy(), window_);
+        else
+            XMapWindow(dpy(), window_);
+    } else {
+        XUnmapWindow(dpy(), window_);
+    }
+    if (window_record* r = find_record(window_)) r->mapped = want;
 }
 
 void picture_box::set_visible(bool v) {
@@ -164,13 +185,8 @@ void picture_box::set_visible(bool v) {
     visible_ = v;
     if (!window_) return;
     error_trap trap;
-    if (v) {
-        XMapRaised(dpy(), window_);
-    } else {
-        XUnmapWindow(dpy(), window_);
-        image_.reset();  // a hidden box keeps no decoded pixels
-    }
-    if (window_record* r = find_record(window_)) r->mapped = v;
+    if (!v) image_.reset();  // a hidden box keeps no decoded pixels
+    update_mapping(true);
 }
 
 void picture_box::set_focus() { plat::set_focus(window_); }
@@ -197,11 +213,8 @@ void picture_box::create_window() {
     r.owner_form = &owning_form();
     r.owner_control = nullptr;
     c.windows[window_] = r;
-    apply_geometry();
-    if (visible_) {
-        XMapWindow(d, w);
-        c.windows[window_].mapped = true;
-    }
+    mapped_ = false;
+    apply_geometry();  // maps the window when the box is visible and not empty
     for (auto& child : children_) child->create_window();
 }
 
@@ -218,6 +231,7 @@ void picture_box::destroy_window() {
     }
     c.windows.erase(window_);
     window_ = 0;
+    mapped_ = false;
     image_.reset();
 }
 
@@ -371,10 +385,10 @@ picture_box* form::box_of(hwnd window) const {
     return nullptr;
 }
 
-double form::left() const { return x_px_ * twips_per_pixel_x(); }
-double form::top() const { return y_px_ * twips_per_pixel_y(); }
-double form::width() const { return width_px_ * twips_per_pixel_x(); }
-double form::height() const { return height_px_ * twips_per_pixel_y(); }
+double form::left() const { return static_cast<double>(x_px_) * twips_per_pixel_x(); }
+double form::top() const { return static_cast<double>(y_px_) * twips_per_pixel_y(); }
+double form::width() const { return static_cast<double>(width_px_) * twips_per_pixel_x(); }
+double form::height() const { return static_cast<double>(height_px_) * twips_per_pixel_y(); }
 
 void form::set_width(double twips) { move(left(), top(), twips, height()); }
 void form::set_height(double twips) { move(left(), top(), width(), twips); }

@@ -4,7 +4,10 @@
 
 #include "platform/app.h"
 #include "platform/conversions.h"
+#include "platform/password_provider.h"
 #include "platform/windows.h"
+#include "shell/FrmAyarlar.h"
+#include "shell/FrmOnizleme.h"
 #include "viewer/form1.h"
 
 namespace EkranKoruYordam {
@@ -12,6 +15,9 @@ namespace EkranKoruYordam {
 std::int16_t twips_per_pixel_x = 0;
 std::int16_t twips_per_pixel_y = 0;
 std::int32_t host_window = 0;
+plat::rect client_rect{};
+std::int16_t preview_active = 0;
+plat::window_proc saved_preview_proc = nullptr;
 
 namespace {
 
@@ -39,17 +45,46 @@ void Main() {
     if (mode.empty()) mode = "/S";
 
     if (mode == "/C") {
-        // The settings window comes with the preview and settings forms.
+        frm_ayarlar().show();
     } else if (mode == "/S") {
         if (no_window_titled(window_title) == 0) return;
         form1().show();
     } else if (mode == "/P") {
         host_window = number_rule(plat::command_line());
+        frm_onizleme().load();
     } else if (mode == "/A") {
         password_change();
     }
 }
 
-void password_change() { host_window = number_rule(plat::command_line()); }
+void password_change() {
+    host_window = number_rule(plat::command_line());
+    plat::pwd_change_password("SCRSAVE", static_cast<plat::hwnd>(host_window), 0, 0);
+}
+
+std::int16_t password_verify() {
+    // Asking a form that is not loaded for its window loads it: Form1's Load runs first.
+    const plat::hwnd owner = form1().window();
+    const std::int32_t verdict = plat::verify_screen_save_pwd(owner);
+    return static_cast<std::int16_t>(verdict & 0xFFFF);
+}
+
+void preview_hook(plat::hwnd& window) { saved_preview_proc = plat::set_window_proc(window, &preview_window_proc); }
+
+void preview_unhook(plat::hwnd& window) {
+    if (!saved_preview_proc) return;
+    plat::set_window_proc(window, saved_preview_proc);
+    saved_preview_proc = nullptr;
+}
+
+plat::lresult preview_window_proc(plat::hwnd window, std::uint32_t message, std::int32_t wparam, std::int32_t lparam) {
+    if (!saved_preview_proc) return 0;
+    if (message != plat::WM_CLOSE) return plat::call_window_proc(saved_preview_proc, window, message, wparam, lparam);
+    // The host closes the box: it goes back to the hidden form instead, alive and still hooked.
+    FrmÖnizleme& form = frm_onizleme();
+    plat::set_parent(form.Picture1.window(), form.window());
+    preview_active = 0;
+    return 0;
+}
 
 }  // namespace EkranKoruYordam

@@ -21,8 +21,9 @@ void Form1::opengl_hareket(std::int32_t& X, std::int32_t& Y) {
         X = plat::to_long(static_cast<float>(scale_width() / 2));
         Y = plat::to_long(static_cast<float>(scale_height() / 2));
     };
-    if (X < 5 || X > static_cast<float>(scale_width() - 5)) recentre();
-    if (Y < 5 || Y > static_cast<float>(scale_height() - 5)) recentre();
+    // The edges are compared as Singles, the positions as plain numbers.
+    if (X < 5 || static_cast<double>(X) > static_cast<double>(static_cast<float>(scale_width() - 5))) recentre();
+    if (Y < 5 || static_cast<double>(Y) > static_cast<double>(static_cast<float>(scale_height() - 5))) recentre();
     last_mouse_x = static_cast<float>(X);
     last_mouse_y = static_cast<float>(Y);
     list_redraw();

@@ -1,0 +1,161 @@
+// The password hash store in a temporary XDG_CONFIG_HOME.
+#include "platform/password_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace store = plat::password_store;
+
+namespace {
+
+class PasswordStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quenmira-pw-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    fs::path folder() const { return home_ / "quenmira"; }
+
+    static std::string contents(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::vector<std::string> folder_entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    static unsigned mode_of(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    fs::path home_;
+};
+
+TEST_F(PasswordStoreTest, NoPasswordAcceptsAnything) {
+    EXPECT_EQ(store::file_path(), home_ / "quenmira" / "password");
+    EXPECT_FALSE(store::is_set());
+    EXPECT_TRUE(store::verify(""));
+    EXPECT_TRUE(store::verify("whatever"));
+    EXPECT_FALSE(fs::exists(folder())) << "reading creates nothing";
+}
+
+TEST_F(PasswordStoreTest, StoresOnlyASaltedHash) {
+    ASSERT_TRUE(store::store("correct horse"));
+    EXPECT_TRUE(store::is_set());
+
+    const std::string text = contents(store::file_path());
+    EXPECT_EQ(text.rfind("$y$", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
+    EXPECT_EQ(text.find("correct"), std::string::npos);
+    EXPECT_EQ(mode_of(store::file_path()), 0600u);
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"password"});
+
+    const struct {
+        const char* attempt;
+        bool accepted;
+    } cases[] = {
+        {"correct horse", true}, {"Correct horse", false}, {"correct horse ", false},
+        {"correct", false},      {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store::verify(c.attempt), c.accepted) << c.attempt;
+    EXPECT_FALSE(store::verify(std::string_view("correct horse\0x", 15))) << "no cut at a NUL";
+
+    // The same password again gets a new salt.
+    ASSERT_TRUE(store::store("correct horse"));
+    EXPECT_NE(contents(store::file_path()), text);
+    EXPECT_TRUE(store::verify("correct horse"));
+}
+
+TEST_F(PasswordStoreTest, ChangeReplacesTheFileWhole) {
+    ASSERT_TRUE(store::store("first"));
+    const std::string old_hash = contents(store::file_path());
+    // A reader holding the old file keeps seeing the old hash: the new one is renamed in, never
+    // written over it.
+    const int reader = ::open(store::file_path().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    ASSERT_TRUE(store::store("second"));
+    EXPECT_FALSE(store::verify("first"));
+    EXPECT_TRUE(store::verify("second"));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"password"}) << "no temporary file left";
+    EXPECT_EQ(mode_of(store::file_path()), 0600u);
+
+    std::string seen(old_hash.size(), '\0');
+    EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), static_cast<ssize_t>(seen.size()));
+    EXPECT_EQ(seen, old_hash);
+    ::close(reader);
+}
+
+TEST_F(PasswordStoreTest, EmptyPasswordClears) {
+    EXPECT_TRUE(store::store("")) << "clearing when nothing is set";
+    ASSERT_TRUE(store::store("secret"));
+    ASSERT_TRUE(store::store(""));
+    EXPECT_FALSE(fs::exists(store::file_path()));
+    EXPECT_FALSE(store::is_set());
+    EXPECT_TRUE(store::verify("anything"));
+}
+
+TEST_F(PasswordStoreTest, FailedStoreLeavesThingsAsTheyWere) {
+    ASSERT_TRUE(store::store("kept"));
+    EXPECT_FALSE(store::store(std::string_view("with\0nul", 8)));
+    EXPECT_FALSE(store::store(std::string(600, 'p'))) << "beyond what crypt takes";
+    EXPECT_TRUE(store::verify("kept"));
+
+    // A folder in the file's place makes the rename fail (even for root).
+    ASSERT_TRUE(store::store(""));
+    fs::create_directories(store::file_path() / "inside");
+    EXPECT_FALSE(store::store("new"));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"password"}) << "no temporary file left";
+}
+
+TEST_F(PasswordStoreTest, UnusableFileVerifiesNothing) {
+    fs::create_directories(folder());
+    std::ofstream(store::file_path()) << "not a hash\n";
+    EXPECT_TRUE(store::is_set());
+    EXPECT_FALSE(store::verify(""));
+    EXPECT_FALSE(store::verify("not a hash"));
+
+    ASSERT_TRUE(store::store("fresh"));
+    EXPECT_TRUE(store::verify("fresh"));
+}
+
+TEST_F(PasswordStoreTest, SymlinkIsReplacedNotFollowed) {
+    fs::create_directories(folder());
+    const auto victim = home_ / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, store::file_path());
+    EXPECT_FALSE(store::verify("")) << "a link is not read";
+
+    ASSERT_TRUE(store::store("pw"));
+    EXPECT_EQ(contents(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(store::file_path()));
+    EXPECT_TRUE(store::verify("pw"));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// "/A" and the password provider's dialogs, driven with xdotool like a user would.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/password_store.h"
+#include "support/in_process.h"
+#include "support/x_test_env.h"
+#include "shell/EkranKoruYordam.h"
+#include "platform/app.h"
+#include "viewer/form1.h"
+
+using namespace testenv;
+
+namespace {
+
+constexpr const char* change_title = "Ekran Koruyucusu Parolasını Değiştir";
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PasswordChange : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1); }
+    std::filesystem::path hash_file() const { return home.path() / "config" / "quenmira" / "password"; }
+
+    // Runs "/a <host>" and types into its dialog; returns the exit status.
+    std::optional<int> change(const std::vector<std::string>& keystrokes, Window host = 0) {
+        process program({exe(), "/a " + std::to_string(host)}, x.child_env(home));
+        Window dialog = 0;
+        EXPECT_TRUE(wait_until([&] { return (dialog = find_window_titled(x.display(), change_title, false)) != 0 && is_viewable(x.display(), dialog); }, 10s))
+            << program.output();
+        xdotool("windowfocus --sync " + std::to_string(dialog));
+        for (const auto& k : keystrokes) xdotool(k);
+        const auto status = program.wait(5s);
+        EXPECT_TRUE(status.has_value()) << "the program did not end when the dialog closed";
+        return status;
+    }
+
+    xvfb x;
+    temp_dir home;
+};
+
+}  // namespace
+
+TEST_F(PasswordChange, FirstPasswordIsStoredAsASaltedHashOnly) {
+    EXPECT_EQ(change({"type gizli1", "key Tab", "type gizli1", "key Return"}), std::optional<int>(0));
+    const std::string stored = read_file(hash_file());
+    EXPECT_EQ(stored.rfind("$y$", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("gizli1"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(stat(hash_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(plat::password_store::verify("gizli1"));
+    EXPECT_FALSE(plat::password_store::verify("gizli2"));
+}
+
+TEST_F(PasswordChange, ChangingNeedsTheCurrentPasswordAndMatchingNewOnes) {
+    ASSERT_TRUE(plat::password_store::store("eski"));
+    // The wrong current password keeps the dialog open with its fields cleared; then the right
+    // one with two new ones that differ; then the right one and matching new ones.
+    change({"type yanlis", "key Tab", "type yeni", "key Tab", "type yeni", "key Return",
+            "type eski", "key Tab", "type yeni1", "key Tab", "type yeni2", "key Return",
+            "type yeni", "key Tab", "type yeni", "key Return"});
+    EXPECT_TRUE(plat::password_store::verify("yeni"));
+    EXPECT_FALSE(plat::password_store::verify("eski"));
+}
+
+TEST_F(PasswordChange, CancelKeepsThePasswordAsItWas) {
+    ASSERT_TRUE(plat::password_store::store("eski"));
+    const std::string before = read_file(hash_file());
+    EXPECT_EQ(change({"type eski", "key Tab", "type yeni", "key Tab", "type yeni", "key Escape"}), std::optional<int>(0));
+    EXPECT_EQ(read_file(hash_file()), before);
+}
+
+TEST_F(PasswordChange, DialogBelongsToTheHostWindow) {
+    Window host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 10, 10, 200, 100, 0, 0, 0);
+    XMapWindow(x.display(), host);
+    XSync(x.display(), False);
+    process program({exe(), "/a " + std::to_string(host)}, x.child_env(home));
+    Window dialog = 0;
+    ASSERT_TRUE(wait_until([&] { return (dialog = find_window_titled(x.display(), change_title, false)) != 0; }, 10s));
+    Window owner = 0;
+    EXPECT_TRUE(wait_until([&] { return XGetTransientForHint(x.display(), dialog, &owner) && owner == host; }, 2s));
+    xdotool("key Escape");
+    EXPECT_EQ(program.wait(5s), std::optional<int>(0));
+}
+
+TEST(PasswordVerify, LoadsTheViewerFormAndAsksForThePassword) {
+    temp_dir home;
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    xvfb x;
+    struct layer_closer {
+        ~layer_closer() { plat::close_display(); }  // before the server goes
+    } closer;
+    catch_program_end();
+    ASSERT_TRUE(plat::password_store::store("parola"));
+    // A user who types the wrong password and then gives up, then one who knows it.
+    const std::string wait_for_dialog =
+        "xdotool search --sync --onlyvisible --name 'Koruyucusu Parolas' windowfocus --sync %1; ";
+    process typist({"sh", "-c", wait_for_dialog + "xdotool type yanlis; xdotool key Return; sleep 0.3; xdotool key Escape"},
+                   {"DISPLAY=" + x.display_name()});
+    EXPECT_EQ(EkranKoruYordam::password_verify(), 0);
+    EXPECT_TRUE(form1().loaded());
+    EXPECT_FALSE(form1().visible());
+    process typist2({"sh", "-c", wait_for_dialog + "xdotool type parola; xdotool key Return"},
+                    {"DISPLAY=" + x.display_name()});
+    EXPECT_NE(EkranKoruYordam::password_verify(), 0);
+    plat::password_store::store("");
+    EXPECT_NE(EkranKoruYordam::password_verify(), 0);  // no password set: verified without asking
+}
