@@ -19,12 +19,6 @@ using namespace x11;
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 float twips_per_pixel() {
     const char* dpi_text = XGetDefault(dpy(), "Xft", "dpi");
     if (dpi_text) {
@@ -52,7 +46,7 @@ void process_pending_events() {
 void fire_due_timers() {
     auto& c = ctx();
     if (c.modal_depth > 0) return;
-    const std::int64_t now = now_ns();
+    const std::int64_t now = monotonic_ns();
     const std::vector<timer*> due_now = [&] {
         std::vector<timer*> v;
         for (timer* t : c.timers)
@@ -89,7 +83,7 @@ void wait_for_work(std::int64_t until) {
     XFlush(d);
     if (XPending(d)) return;
     const std::int64_t next = std::min(next_timer_due(), until);
-    const std::int64_t now = now_ns();
+    const std::int64_t now = monotonic_ns();
     if (next <= now) return;
     const std::int64_t wait_ms = (next - now + 999999) / 1000000;
     pollfd p{ConnectionNumber(d), POLLIN, 0};
@@ -147,12 +141,12 @@ void run_message_loop() {
 }
 
 void pump_events(std::chrono::milliseconds duration) {
-    const std::int64_t until = now_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+    const std::int64_t until = monotonic_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
     do {
         process_pending_events();
         fire_due_timers();
         wait_for_work(until);
-    } while (now_ns() < until);
+    } while (monotonic_ns() < until);
     process_pending_events();
 }
 

@@ -18,12 +18,6 @@ using namespace x11;
 
 namespace {
 
-std::int64_t now_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 int to_px(double v) { return static_cast<int>(std::lround(v)); }
 
 unsigned int positive(int v) { return static_cast<unsigned int>(std::max(1, v)); }
@@ -72,11 +66,11 @@ timer::~timer() { stop_counting(); }
 
 void timer::set_interval(int milliseconds) {
     interval_ = milliseconds;
-    if (counting_) due_ns = now_ns() + period_ns();
+    if (counting_) due_ns = monotonic_ns() + period_ns();
 }
 
 void timer::set_enabled(bool enabled) {
-    if (enabled && !enabled_ && counting_) due_ns = now_ns() + period_ns();
+    if (enabled && !enabled_ && counting_) due_ns = monotonic_ns() + period_ns();
     enabled_ = enabled;
 }
 
@@ -86,7 +80,7 @@ std::int64_t timer::period_ns() const { return std::max<std::int64_t>(interval_ 
 void timer::start_counting() {
     if (counting_ || interval_ <= 0) return;
     counting_ = true;
-    due_ns = now_ns() + period_ns();
+    due_ns = monotonic_ns() + period_ns();
     ctx().timers.push_back(this);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/dialog_window.h"
 #include "platform/forms.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
@@ -87,48 +88,13 @@ int message_box(std::string_view text, int style, std::string_view title, hwnd o
     lay.button_x = (lay.width - lay.button_w) / 2;
     lay.button_y = lay.height - lay.button_h - 14;
 
-    XSetWindowAttributes attrs{};
-    attrs.background_pixel = pixel_of(0x00F0F0F0);
-    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-    const int x = (screen_width_pixels() - lay.width) / 2;
-    const int y = (screen_height_pixels() - lay.height) / 2;
-    const Window w = XCreateWindow(d, c.root, x, y, static_cast<unsigned>(lay.width), static_cast<unsigned>(lay.height), 0,
-                                   c.depth, InputOutput, c.visual, CWBackPixel | CWEventMask, &attrs);
-    window_record rec;
-    rec.kind = window_kind::dialog;
-    rec.own_proc = [](hwnd, std::uint32_t, std::int32_t, std::int32_t) -> lresult { return 0; };
-    rec.proc = rec.own_proc;
-    rec.width = lay.width;
-    rec.height = lay.height;
-    c.windows[static_cast<hwnd>(w)] = rec;
-
-    set_utf8_title(w, caption);
-    Atom protocols[] = {c.atoms.wm_delete_window};
-    XSetWMProtocols(d, w, protocols, 1);
-    XSizeHints size{};
-    size.flags = PMinSize | PMaxSize | PPosition | USPosition;
-    size.x = x;
-    size.y = y;
-    size.min_width = size.max_width = lay.width;
-    size.min_height = size.max_height = lay.height;
-    XSetWMNormalHints(d, w, &size);
-    if (owner && is_window(owner)) XSetTransientForHint(d, w, owner);
-    const Atom dialog_type = c.atoms.net_wm_window_type_dialog;
-    XChangeProperty(d, w, c.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&dialog_type), 1);
-    std::vector<Atom> states{c.atoms.net_wm_state_above};
-    set_net_wm_state(w, states);
-    XMapRaised(d, w);
-    const bool wm = window_manager_running();
-    if (wm) {
-        send_root_message(w, c.atoms.net_active_window, 1, CurrentTime, 0);
-    }
+    dialog_window box(caption, lay.width, lay.height, owner, true);
+    const Window w = box.window();
 
     // The box's own loop: other windows of ours still repaint, but no timer fires and no input
     // reaches them until the box is closed.
     ++c.modal_depth;
     bool open = true;
-    bool focused = false;
     auto paint = [&] {
         GC gc = XCreateGC(d, w, 0, nullptr);
         XClearWindow(d, w);
@@ -161,11 +127,7 @@ int message_box(std::string_view text, int style, std::string_view title, hwnd o
                 if (e.xexpose.count == 0) paint();
                 break;
             case MapNotify:
-                if (!wm && !focused) {
-                    error_trap trap;
-                    XSetInputFocus(d, w, RevertToParent, CurrentTime);
-                    focused = true;
-                }
+                box.mapped();
                 break;
             case KeyPress: {
                 const KeySym sym = XLookupKeysym(&e.xkey, 0);
@@ -189,9 +151,6 @@ int message_box(std::string_view text, int style, std::string_view title, hwnd o
         poll(&p, 1, 200);
     }
     --c.modal_depth;
-    XDestroyWindow(d, w);
-    c.windows.erase(static_cast<hwnd>(w));
-    XFlush(d);
     return IDOK;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_window.h"
 #include "platform/password_store.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
@@ -126,7 +127,7 @@ public:
             while (!result && XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
-                if (e.xany.window != window_) {
+                if (e.xany.window != window_->window()) {
                     if (e.type == Expose || e.type == DestroyNotify || e.type == ConfigureNotify) dispatch_event(e);
                     continue;
                 }
@@ -157,74 +158,36 @@ private:
     int ok_x() const { return width - 190; }
     int cancel_x() const { return width - 100; }
 
-    void open() {
-        auto& c = ctx();
-        Display* d = c.display.get();
-        XSetWindowAttributes attrs{};
-        attrs.background_pixel = pixel_of(0x00F0F0F0);
-        attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-        const int x = (DisplayWidth(d, c.screen) - width) / 2;
-        const int y = (DisplayHeight(d, c.screen) - height()) / 2;
-        window_ = XCreateWindow(d, c.root, x, y, width, static_cast<unsigned>(height()), 0, c.depth, InputOutput,
-                                c.visual, CWBackPixel | CWEventMask, &attrs);
-        window_record rec;
-        rec.kind = window_kind::dialog;
-        rec.own_proc = [](hwnd, std::uint32_t, std::int32_t, std::int32_t) -> lresult { return 0; };
-        rec.proc = rec.own_proc;
-        c.windows[static_cast<hwnd>(window_)] = rec;
-        set_utf8_title(window_, title_);
-        Atom protocols[] = {c.atoms.wm_delete_window};
-        XSetWMProtocols(d, window_, protocols, 1);
-        XSizeHints size{};
-        size.flags = PMinSize | PMaxSize | PPosition | USPosition;
-        size.x = x;
-        size.y = y;
-        size.min_width = size.max_width = width;
-        size.min_height = size.max_height = height();
-        XSetWMNormalHints(d, window_, &size);
-        if (owner_ && is_window(owner_)) XSetTransientForHint(d, window_, owner_);
-        const Atom dialog_type = c.atoms.net_wm_window_type_dialog;
-        XChangeProperty(d, window_, c.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&dialog_type), 1);
-        XMapRaised(d, window_);
-        wm_ = window_manager_running();
-        if (wm_) send_root_message(window_, c.atoms.net_active_window, 1, CurrentTime, 0);
-    }
+    void open() { window_.emplace(title_, width, height(), owner_, false); }
 
-    void close() {
-        if (!window_ || !has_context()) return;
-        auto& c = ctx();
-        XDestroyWindow(c.display.get(), window_);
-        c.windows.erase(static_cast<hwnd>(window_));
-        XFlush(c.display.get());
-        window_ = 0;
-    }
+    void close() { window_.reset(); }
 
     void paint() {
         Display* d = dpy();
+        const Window w = window_->window();
         XftFont* font = open_font("Liberation Sans", 9, false);
-        GC gc = XCreateGC(d, window_, 0, nullptr);
-        XClearWindow(d, window_);
+        GC gc = XCreateGC(d, w, 0, nullptr);
+        XClearWindow(d, w);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const int y = top + row * static_cast<int>(i);
-            draw_text(window_, font, 16, y + 17, fields_[i]->caption, 0x00000000);
+            draw_text(w, font, 16, y + 17, fields_[i]->caption, 0x00000000);
             XSetForeground(d, gc, pixel_of(0x00FFFFFF));
-            XFillRectangle(d, window_, gc, field_x, y, field_w, field_h);
+            XFillRectangle(d, w, gc, field_x, y, field_w, field_h);
             XSetForeground(d, gc, pixel_of(i == focus_ ? 0x00D77800 : 0x00808080));
-            XDrawRectangle(d, window_, gc, field_x, y, field_w, field_h);
+            XDrawRectangle(d, w, gc, field_x, y, field_w, field_h);
             const std::string mask(std::min<std::size_t>(fields_[i]->text.characters(), 24), '*');
-            draw_text(window_, font, field_x + 6, y + 17, mask, 0x00000000);
+            draw_text(w, font, field_x + 6, y + 17, mask, 0x00000000);
         }
-        if (!message_.empty()) draw_text(window_, font, 16, message_y() + 12, message_, 0x000000C0);
+        if (!message_.empty()) draw_text(w, font, 16, message_y() + 12, message_, 0x000000C0);
         for (int k = 0; k < 2; ++k) {
             const int x = k == 0 ? ok_x() : cancel_x();
             XSetForeground(d, gc, pixel_of(0x00E1E1E1));
-            XFillRectangle(d, window_, gc, x, buttons_y(), 80, 26);
+            XFillRectangle(d, w, gc, x, buttons_y(), 80, 26);
             XSetForeground(d, gc, pixel_of(k == 0 ? 0x00D77800 : 0x00808080));
-            XDrawRectangle(d, window_, gc, x, buttons_y(), 80, 26);
+            XDrawRectangle(d, w, gc, x, buttons_y(), 80, 26);
             const std::string label = k == 0 ? "Tamam" : "İptal";
             const auto ts = measure_text(font, label);
-            draw_text(window_, font, x + (80 - ts.width) / 2, buttons_y() + 18, label, 0x00000000);
+            draw_text(w, font, x + (80 - ts.width) / 2, buttons_y() + 18, label, 0x00000000);
         }
         XFreeGC(d, gc);
     }
@@ -236,10 +199,7 @@ private:
             if (e.xexpose.count == 0) paint();
             break;
         case MapNotify:
-            if (!wm_) {
-                error_trap trap;
-                XSetInputFocus(dpy(), window_, RevertToParent, CurrentTime);
-            }
+            window_->mapped();
             break;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == ctx().atoms.wm_delete_window) return outcome::cancel;
@@ -294,8 +254,7 @@ private:
     std::vector<std::unique_ptr<field>> fields_;
     std::size_t focus_ = 0;
     std::string message_;
-    Window window_ = 0;
-    bool wm_ = false;
+    std::optional<dialog_window> window_;
 };
 
 }  // namespace

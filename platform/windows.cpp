@@ -179,21 +179,8 @@ bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy
 
 hwnd get_active_window() {
     auto& c = ctx();
-    if (window_manager_running()) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        hwnd active = 0;
-        error_trap trap;
-        if (XGetWindowProperty(c.display.get(), c.root, c.atoms.net_active_window, 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &after, &data) == Success &&
-            data) {
-            x_unique<unsigned char> owner(data);
-            if (count == 1) active = static_cast<hwnd>(*reinterpret_cast<long*>(data));
-        }
-        return top_level_of(active);
-    }
+    if (window_manager_running())
+        return top_level_of(static_cast<hwnd>(window_property(c.root, c.atoms.net_active_window)));
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(c.display.get(), &focus, &revert);
@@ -212,9 +199,13 @@ hwnd get_focus() {
 void set_focus(hwnd window) {
     window_record* r = find_record(window);
     if (!r || !r->mapped) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy(), &focus, &revert);
+    if (focus == window) return;
     // The focus is only moved among our own windows: never taken from another program.
-    if (get_focus() == 0 || get_active_window() == 0) return;
-    error_trap trap;
+    if (focus == None || focus == PointerRoot || !find_record(static_cast<hwnd>(focus))) return;
+    if (get_active_window() == 0) return;
     XSetInputFocus(dpy(), window, RevertToParent, CurrentTime);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <time.h>
 
 namespace plat::x11 {
 
@@ -99,34 +100,38 @@ bool error_trap::failed() {
     return c.last_error != 0;
 }
 
-namespace {
+std::int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 Window window_property(Window w, Atom property) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    Window result = 0;
-    error_trap trap;
-    if (XGetWindowProperty(dpy(), w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        x_unique<unsigned char> owner(data);
-        if (type == XA_WINDOW && format == 32 && count == 1) result = static_cast<Window>(*reinterpret_cast<long*>(data));
-    }
-    if (trap.failed()) return 0;
-    return result;
+    // A window that is gone makes the request fail, which the layer's handler only notes.
+    if (XGetWindowProperty(dpy(), w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return 0;
+    x_unique<unsigned char> owner(data);
+    if (type != XA_WINDOW || format != 32 || count != 1) return 0;
+    return static_cast<Window>(*reinterpret_cast<long*>(data));
 }
-
-}  // namespace
 
 bool window_manager_running() {
     auto& c = ctx();
+    // Asked at every tick of the tour: the answer is kept for a second.
+    const std::int64_t now = monotonic_ns();
+    if (now - c.wm_checked_ns < 1000000000 && c.wm_checked_ns != 0) return c.wm_running;
     // NOTE: a window manager that went away can leave the property behind; its check window must
     // still exist and point at itself.
     const Window check = window_property(c.root, c.atoms.net_supporting_wm_check);
-    if (!check) return false;
-    return window_property(check, c.atoms.net_supporting_wm_check) == check;
+    c.wm_running = check != 0 && window_property(check, c.atoms.net_supporting_wm_check) == check;
+    c.wm_checked_ns = now;
+    return c.wm_running;
 }
 
 window_record* find_record(hwnd w) {

@@ -93,6 +93,8 @@ struct context {
     std::string command_line;
     std::string app_title = "Quenmira";
     int modal_depth = 0;
+    bool wm_running = false;
+    std::int64_t wm_checked_ns = 0;
 };
 
 // The context, opening the display on first use; without a display the program says so and ends.
@@ -103,6 +105,13 @@ bool has_context();
 Display* dpy();
 
 bool window_manager_running();
+
+// The monotonic clock in nanoseconds, for the timers.
+std::int64_t monotonic_ns();
+
+// A window-valued property of a window (the root's _NET_ACTIVE_WINDOW, a WM check window), 0
+// when it has none.
+Window window_property(Window w, Atom property);
 
 // A scope in which X errors are collected instead of reported: the destructor syncs and the
 // previous error state comes back.

@@ -45,11 +45,14 @@ TEST_F(Form1Life, ResizePlacesBothNoticesWithoutShowingThem) {
 }
 
 TEST_F(Form1Life, NoticeTimerHidesTheNoticeAfterFiveSecondsAndStops) {
+    const auto loading = std::chrono::steady_clock::now();  // the timer counts from the load, after this
     Form1& f = start_viewer();
     ASSERT_TRUE(f.Foto_Orta_Mesaj.visible());
-    pump_for(std::chrono::milliseconds(4000));
-    EXPECT_TRUE(f.Foto_Orta_Mesaj.visible());
-    EXPECT_TRUE(pump_until([&] { return !f.Foto_Orta_Mesaj.visible(); }, std::chrono::seconds(3)));
+    ASSERT_TRUE(pump_until([&] { return !f.Foto_Orta_Mesaj.visible(); }, std::chrono::seconds(10)));
+    const auto hidden_after = std::chrono::steady_clock::now() - loading;
+    EXPECT_GE(hidden_after, std::chrono::milliseconds(5000));
+    EXPECT_LT(hidden_after, std::chrono::milliseconds(8000));
+    EXPECT_FALSE(f.Foto_Dusuk_Mesaj.visible());
     EXPECT_FALSE(f.Timer2.enabled());
     f.Form_Resize();
     EXPECT_FALSE(f.Foto_Orta_Mesaj.visible());
