@@ -6,6 +6,7 @@
 
 #include "platform/app.h"
 #include "platform/gl.h"
+#include "platform/windows.h"
 
 namespace testenv {
 
@@ -28,17 +29,11 @@ Form1& viewer_fixture::start_viewer() {
     return f;
 }
 
-std::uint32_t gl_pixel(int x, int y) {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLint read_buffer = 0;
-    glGetIntegerv(GL_READ_BUFFER, &read_buffer);
-    glReadBuffer(GL_FRONT);
-    unsigned char rgb[3] = {};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, viewport[3] - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    glReadBuffer(static_cast<GLenum>(read_buffer));
-    return (static_cast<std::uint32_t>(rgb[0]) << 16) | (static_cast<std::uint32_t>(rgb[1]) << 8) | rgb[2];
+std::uint32_t viewer_fixture::screen_pixel_now(int px, int py) const {
+    glFinish();
+    // A round trip on the program's own connection: its frame has reached the server.
+    plat::is_window(form1().Picture1.window());
+    return screen_pixel(x->display(), px, py);
 }
 
 }  // namespace testenv

@@ -23,12 +23,12 @@ protected:
     // Shows Form1 as "/S" does and waits for its first frames.
     Form1& start_viewer();
 
+    // What the screen shows now at (x, y), as 0xRRGGBB, once OpenGL has finished drawing.
+    std::uint32_t screen_pixel_now(int px, int py) const;
+
     std::unique_ptr<temp_dir> home;
     std::unique_ptr<xvfb> x;
 };
 
-// Reads back the pixel at window coordinates of Form1's OpenGL picture box (origin top-left),
-// from the front buffer, as 0xRRGGBB.
-std::uint32_t gl_pixel(int x, int y);
 
 }  // namespace testenv

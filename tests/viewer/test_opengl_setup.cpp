@@ -1,0 +1,99 @@
+// The OpenGL set-up of the viewer: the state it leaves on a real context, and the end of the
+// program when the display offers no pixel format at all.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "support/viewer_fixture.h"
+
+using namespace testenv;
+
+class OpenGLSetup : public viewer_fixture {};
+
+TEST_F(OpenGLSetup, ContextDrawsWithTheStartState) {
+    start_viewer();
+    // Frames clear to opaque black at depth 1.
+    GLfloat clear_colour[4] = {-1, -1, -1, -1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
+    EXPECT_EQ(clear_colour[0], 0.0f);
+    EXPECT_EQ(clear_colour[1], 0.0f);
+    EXPECT_EQ(clear_colour[2], 0.0f);
+    EXPECT_EQ(clear_colour[3], 1.0f);
+    GLdouble clear_depth = -1;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clear_depth);
+    EXPECT_EQ(clear_depth, 1.0);
+
+    GLint shade_model = 0, depth_function = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade_model);
+    EXPECT_EQ(shade_model, GL_FLAT);
+    glGetIntegerv(GL_DEPTH_FUNC, &depth_function);
+    EXPECT_EQ(depth_function, GL_LESS);  // left at its default
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    for (GLenum off : {GL_LIGHTING, GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_FOG, GL_STENCIL_TEST})
+        EXPECT_FALSE(glIsEnabled(off)) << "capability 0x" << std::hex << off;
+
+    // The pixel format asked for: double buffered, with a depth buffer of 24 bits.
+    GLboolean double_buffered = GL_FALSE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
+    EXPECT_TRUE(double_buffered);
+    GLint depth_bits = 0, red_bits = 0, green_bits = 0, blue_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetIntegerv(GL_RED_BITS, &red_bits);
+    glGetIntegerv(GL_GREEN_BITS, &green_bits);
+    glGetIntegerv(GL_BLUE_BITS, &blue_bits);
+    EXPECT_GE(depth_bits, 24);
+    EXPECT_EQ(red_bits + green_bits + blue_bits, 24);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OpenGLSetup, SetUpLeavesTheStartAnglesAndScale) {
+    Form1& f = start_viewer();
+    EXPECT_FLOAT_EQ(f.sphere_scale, 0.6f);
+    EXPECT_EQ(f.rot_x, 0);
+    EXPECT_EQ(f.rot_y, 0);
+    EXPECT_EQ(f.rot_z, 0);
+    // A second set-up keeps a scale that is not 0 and brings the angles back to 0.
+    f.sphere_scale = 2.5f;
+    f.rot_x = 10;
+    f.rot_y = 20;
+    f.rot_z = 30;
+    f.opengl_ayarlar1();
+    EXPECT_EQ(f.sphere_scale, 2.5f);
+    EXPECT_EQ(f.rot_x, 0);
+    EXPECT_EQ(f.rot_y, 0);
+    EXPECT_EQ(f.rot_z, 0);
+}
+
+// Without GLX there is no pixel format: a box says so and the program ends once it is closed,
+// before the texture is made and before the viewer is ever shown.
+TEST(OpenGLSetupWithoutGLX, NoPixelFormatShowsTheFatalBoxAndEnds) {
+    xvfb x({.glx = false});
+    temp_dir home;
+    process program({exe(), "/S"}, x.child_env(home));
+    Display* d = x.display();
+    bool viewer_seen = false;
+    auto viewer_viewable = [&] {
+        const Window viewer = find_window_titled(d, "Quenmira Ekran Koruyucusu", false);
+        return viewer != 0 && is_viewable(d, viewer);
+    };
+    Window box = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            viewer_seen = viewer_seen || viewer_viewable();
+            box = find_window_titled(d, "Fatal Error In Quenmira Sanal Tur", false);
+            return box != 0 && is_viewable(d, box);
+        },
+        15s))
+        << program.output();
+    EXPECT_FALSE(viewer_seen || viewer_viewable());
+    EXPECT_TRUE(program.running());
+
+    xdotool("key Return");
+    const auto status = program.wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(find_window_titled(d, "Quenmira Ekran Koruyucusu"), 0u);
+    // The texture routine never ran: it would have made this folder on its way.
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "quenmira" / "drive_c" / "brimsel"));
+}
