@@ -141,12 +141,14 @@ public:
 
 private:
     void apply_geometry();
+    void update_mapping(bool raise);
     void draw_picture_and_labels();
     container* parent_;
     std::string name_;
     hwnd window_ = 0;
     double left_ = 0, top_ = 0, width_ = 100, height_ = 100;
     bool visible_ = true;
+    bool mapped_ = false;  // what we last asked of the server
     struct image_cache;
     std::unique_ptr<image_cache> image_;
     std::vector<picture_box*> children_;

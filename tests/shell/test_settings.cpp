@@ -1,0 +1,231 @@
+// The settings window as the screen-saver host opens it with "/c": the real program on an Xvfb
+// of its own, looked at from outside.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/carried.h"
+#include "platform/picture.h"
+#include "support/x_test_env.h"
+
+using namespace testenv;
+
+namespace {
+
+constexpr const char* title = "Quenmira Ekran Koruyucusu";
+constexpr int client_width = 650, client_height = 241;  // 9750 by 3615 twips at 15 twips a pixel
+constexpr int box_width = 649;                          // 9735 twips
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+std::vector<Window> children_of(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, w, &root, &parent, &children, &n) && children) {
+        out.assign(children, children + n);
+        XFree(children);
+    }
+    return out;
+}
+
+void send_close_request(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+struct settings_run {
+    temp_dir home;
+    process program;
+    Window window = 0;
+    settings_run(const xvfb& x, const std::string& args) : program({exe(), args}, x.child_env(home)) {
+        wait_until(
+            [&] {
+                window = find_window_titled(x.display(), title, false);
+                return window != 0 && is_viewable(x.display(), window);
+            },
+            15s);
+    }
+};
+
+// openbox loses map requests for a short while after it announces itself: a probe window that it
+// has framed shows that it manages new windows.
+void wait_for_window_manager(Display* d) {
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    const Atom wm_state = XInternAtom(d, "WM_STATE", False);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XMapWindow(d, probe);
+        XSync(d, False);
+        const bool managed = wait_until(
+            [&] {
+                Atom type = 0;
+                int format = 0;
+                unsigned long n = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(d, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &n, &after, &data);
+                if (data) XFree(data);
+                return type != None;
+            },
+            250ms);
+        if (managed) break;
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+}
+
+int channel_distance(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return worst;
+}
+
+}  // namespace
+
+TEST(Settings, EverySettingsSwitchShowsTheCentredWindowAndClosingEndsTheProgram) {
+    xvfb x;
+    Display* d = x.display();
+    for (const char* args : {"/c", "/C", "/c:1234"}) {
+        settings_run run(x, args);
+        ASSERT_NE(run.window, 0u) << args << run.program.output();
+        int wx = 0, wy = 0, w = 0, h = 0;
+        ASSERT_TRUE(window_geometry(d, run.window, wx, wy, w, h));
+        EXPECT_EQ(w, client_width) << args;
+        EXPECT_EQ(h, client_height) << args;
+        EXPECT_EQ(wx, (1024 - client_width) / 2) << args;
+        EXPECT_EQ(wy, (768 - client_height) / 2) << args;
+        EXPECT_FALSE(has(atom_list_property(d, run.window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR")) << args;
+        const auto kids = children_of(d, run.window);
+        ASSERT_EQ(kids.size(), 1u) << args;
+        int bx = 0, by = 0, bw = 0, bh = 0;
+        ASSERT_TRUE(window_geometry(d, kids[0], bx, by, bw, bh));
+        EXPECT_EQ(bx, wx);
+        EXPECT_EQ(by, wy);
+        EXPECT_EQ(bw, box_width);
+        EXPECT_EQ(bh, client_height);
+
+        send_close_request(d, run.window);
+        EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << args << run.program.output();
+        EXPECT_EQ(find_window_titled(d, title), 0u) << args;
+    }
+}
+
+// The chart is drawn at its own size from the top-left of the box's inside, behind a frame two
+// pixels wide; the box is 241 pixels high, so the chart's lowest rows do not show.
+TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
+    xvfb x;
+    Display* d = x.display();
+    settings_run run(x, "/c");
+    ASSERT_NE(run.window, 0u) << run.program.output();
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(window_geometry(d, run.window, wx, wy, w, h));
+
+    const plat::picture chart(carried::yardim());
+    ASSERT_EQ(chart.width(), 650);
+    ASSERT_EQ(chart.height(), 286);
+    const auto bgrx = plat::decode_bgrx_top_down(chart);
+    auto chart_pixel = [&](int col, int row) {
+        const std::size_t i = static_cast<std::size_t>(row * chart.width() + col) * 4;
+        return (static_cast<std::uint32_t>(bgrx[i + 2]) << 16) | (static_cast<std::uint32_t>(bgrx[i + 1]) << 8) | bgrx[i];
+    };
+    std::vector<std::uint32_t> shown;
+    auto at = [&](int col, int row) { return shown[static_cast<std::size_t>(row * client_width + col)]; };
+    // The inside of the box: 645 by 237 pixels from (2, 2).
+    auto inside_matches = [&] {
+        for (int row = 0; row < client_height - 4; row += 3)
+            for (int col = 0; col < box_width - 4; col += 3)
+                if (channel_distance(at(col + 2, row + 2), chart_pixel(col, row)) > 8) return false;
+        return true;
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            shown = screen_pixels(d, wx, wy, client_width, client_height);
+            return shown.size() == static_cast<std::size_t>(client_width * client_height) && inside_matches();
+        },
+        5s));
+    // The last inside row is chart row 236; the two rows below it are the frame, not the chart.
+    for (int col = 2; col < box_width - 2; col += 7)
+        EXPECT_LE(channel_distance(at(col, client_height - 3), chart_pixel(col - 2, client_height - 5)), 8) << col;
+    std::vector<std::uint32_t> bottom_frame, right_frame;
+    for (int col = 2; col < box_width - 2; ++col) bottom_frame.push_back(at(col, client_height - 1));
+    for (int row = 2; row < client_height - 2; ++row) right_frame.push_back(at(box_width - 1, row));
+    EXPECT_EQ(std::count(bottom_frame.begin(), bottom_frame.end(), bottom_frame.front()), static_cast<long>(bottom_frame.size()));
+    EXPECT_EQ(std::count(right_frame.begin(), right_frame.end(), right_frame.front()), static_cast<long>(right_frame.size()));
+    EXPECT_EQ(at(0, 0), at(0, client_height / 2));  // left frame line
+    // The form's own white shows in the one column right of the box.
+    for (int row = 0; row < client_height; row += 10) EXPECT_EQ(at(client_width - 1, row), 0xFFFFFFu) << row;
+}
+
+TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
+    xvfb x({.window_manager = true});
+    Display* d = x.display();
+    wait_for_window_manager(d);
+    settings_run run(x, "/c");
+    ASSERT_NE(run.window, 0u) << run.program.output();
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, run.window, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    ASSERT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.min_width, client_width);
+    EXPECT_EQ(hints.max_width, client_width);
+    EXPECT_EQ(hints.min_height, client_height);
+    EXPECT_EQ(hints.max_height, client_height);
+
+    // _MOTIF_WM_HINTS: flags, functions, decorations. Move and close only; no resize handle, no
+    // minimize or maximize button.
+    const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, run.window, motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data),
+              Success);
+    ASSERT_EQ(n, 5u);
+    const long functions = reinterpret_cast<long*>(data)[1];
+    const long decorations = reinterpret_cast<long*>(data)[2];
+    XFree(data);
+    EXPECT_EQ(functions & (1 | 2 | 8 | 16), 0);  // all, resize, minimize, maximize
+    EXPECT_EQ(functions & (4 | 32), 4 | 32);     // move, close
+    EXPECT_EQ(decorations & (1 | 4 | 32 | 64), 0);
+
+    std::vector<std::string> actions;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            actions = atom_list_property(d, run.window, "_NET_WM_ALLOWED_ACTIONS");
+            return has(actions, "_NET_WM_ACTION_CLOSE");
+        },
+        3s));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+
+    // A resize request through the window manager is refused.
+    XResizeWindow(d, run.window, 800, 400);
+    XSync(d, False);
+    int wx = 0, wy = 0, w = 0, h = 0;
+    wait_until([&] { return window_geometry(d, run.window, wx, wy, w, h) && w != client_width; }, 300ms);
+    EXPECT_EQ(w, client_width);
+    EXPECT_EQ(h, client_height);
+    // Centred: the frame adds a title bar above the client, nothing much beside it.
+    EXPECT_NEAR(wx + w / 2, 512, 4);
+    EXPECT_NEAR(wy + h / 2, 384, 40);
+
+    send_close_request(d, run.window);
+    EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
+}
