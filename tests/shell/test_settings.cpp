@@ -62,31 +62,6 @@ struct settings_run {
     }
 };
 
-// openbox loses map requests for a short while after it announces itself: a probe window that it
-// has framed shows that it manages new windows.
-void wait_for_window_manager(Display* d) {
-    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    const Atom wm_state = XInternAtom(d, "WM_STATE", False);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        XMapWindow(d, probe);
-        XSync(d, False);
-        const bool managed = wait_until(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long n = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(d, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &n, &after, &data);
-                if (data) XFree(data);
-                return type != None;
-            },
-            250ms);
-        if (managed) break;
-    }
-    XDestroyWindow(d, probe);
-    XSync(d, False);
-}
-
 int channel_distance(std::uint32_t a, std::uint32_t b) {
     int worst = 0;
     for (int shift : {0, 8, 16})
@@ -173,7 +148,6 @@ TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
 TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
     xvfb x({.window_manager = true});
     Display* d = x.display();
-    wait_for_window_manager(d);
     settings_run run(x, "/c");
     ASSERT_NE(run.window, 0u) << run.program.output();
 

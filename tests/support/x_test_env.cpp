@@ -176,6 +176,29 @@ void xvfb::start_window_manager() {
         },
         5000ms);
     if (!ready) throw std::runtime_error("openbox did not start");
+    // NOTE: openbox drops map requests for a short while after it announces itself; a probe
+    // window that it has framed (it carries WM_STATE) shows that it manages new windows.
+    const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    const Atom wm_state = XInternAtom(display_, "WM_STATE", False);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XMapWindow(display_, probe);
+        XSync(display_, False);
+        const bool managed = wait_until(
+            [&] {
+                Atom type = 0;
+                int format = 0;
+                unsigned long n = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &n, &after,
+                                   &data);
+                if (data) XFree(data);
+                return type != None;
+            },
+            250ms);
+        if (managed) break;
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
 }
 
 xvfb::~xvfb() {
