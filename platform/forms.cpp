@@ -602,11 +602,17 @@ void form::paint_now() {
     }
 }
 
-lresult form::own_window_proc(hwnd window, std::uint32_t message, std::int32_t, std::int32_t lparam) {
+lresult form::own_window_proc(hwnd window, std::uint32_t message, std::int32_t wparam, std::int32_t lparam) {
     const window_record* r = find_record(window);
     if (!r || !r->owner_form) return 0;
     form* f = r->owner_form;
     switch (message) {
+    case WM_KEYDOWN:
+        // A form with controls never keeps the focus itself: a key that reaches its window
+        // (before a control took the focus) belongs to its first visible picture box.
+        for (picture_box* b : f->boxes_)
+            if (b->visible() && b->window()) return send_message(b->window(), message, wparam, lparam);
+        return 0;
     case WM_PAINT:
         f->paint_now();
         return 0;
