@@ -3,6 +3,8 @@
 // is private to the user (folders 0700, files 0600).
 #include "platform/files.h"
 
+#include "platform/user_dirs.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -98,24 +100,6 @@ bool ensure_private_dirs(const fs::path& p) {
     return true;
 }
 
-fs::path data_home() {
-    // A relative XDG_DATA_HOME is invalid and is to be ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
-        home = env;
-    } else {
-        std::vector<char> buf(16384);
-        struct passwd pw {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr && found->pw_dir[0] == '/')
-            home = found->pw_dir;
-    }
-    if (home.empty()) raise_error(ERR_PATH_NOT_FOUND);
-    return fs::path(home) / ".local" / "share";
-}
-
 // Lexical clean-up of a path's components: "." and empty ones go, ".." takes one back and
 // raises 52 when there is nothing left to take back.
 std::vector<std::string_view> clean_components(std::string_view p) {
@@ -186,7 +170,7 @@ void copy_bytes(int in, int out, std::uint64_t expected) {
 }  // namespace
 
 fs::path drive_c_root() {
-    const fs::path root = data_home() / "quenmira" / "drive_c";
+    const fs::path root = xdg_data_home() / "quenmira" / "drive_c";
     if (!ensure_private_dirs(root)) raise_error(ERR_PATH_NOT_FOUND);
     return root;
 }

@@ -1,6 +1,8 @@
 // The screen-saver password store; see password_store.h.
 #include "platform/password_store.h"
 
+#include "platform/user_dirs.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -72,13 +74,6 @@ public:
 private:
     int fd_;
 };
-
-fs::path config_home() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return config;
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr ? home : "") / ".config";
-}
 
 // The stored hash (file contents up to the first newline), wiped when it goes.
 std::optional<secret> read_hash() {
@@ -173,7 +168,7 @@ bool replace_file(int folder_fd, const std::string& name, const char* line, std:
 
 }  // namespace
 
-fs::path file_path() { return config_home() / "quenmira" / "password"; }
+fs::path file_path() { return xdg_config_home() / "quenmira" / "password"; }
 
 bool is_set() {
     struct stat st {};

@@ -2,6 +2,9 @@
 // Hand-written reader: no packaged library reads this format.
 #include "platform/registry.h"
 
+#include "platform/user_dirs.h"
+#include "platform/x11_context.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +42,8 @@ struct open_key {
     value_map values;  // as they were at the open
 };
 
+}  // namespace
+
 struct registry_state {
     std::uint64_t calls = 0;
     std::map<hkey, open_key> keys;
@@ -46,9 +51,13 @@ struct registry_state {
     bool reported = false;  // one complaint per process is enough
 };
 
+namespace {
+
+// The registry's open keys live in the layer's context; the registry needs no display.
 registry_state& state() {
-    static registry_state s;
-    return s;
+    auto& c = x11::run_time();
+    if (!c.registry) c.registry = std::make_shared<registry_state>();
+    return *c.registry;
 }
 
 void report(const fs::path& file, std::size_t line, const char* what) {
@@ -454,17 +463,7 @@ hkey new_handle(registry_state& s) {
 
 }  // namespace
 
-fs::path registry_file_path() {
-    fs::path base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home != nullptr ? home : "") / ".config";
-    }
-    return base / "quenmira" / "registry.reg";
-}
+fs::path registry_file_path() { return xdg_config_home() / "quenmira" / "registry.reg"; }
 
 std::int32_t reg_open_key(hkey root, std::string_view sub_key, std::uint32_t /*options*/,
                           std::uint32_t /*access*/, hkey& result) {
