@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -135,7 +137,21 @@ std::string process::output() const {
 
 xvfb::xvfb() : xvfb(options{}) {}
 
+namespace {
+
+// Keeps Mesa's driver loaded until the test process ends: closing the display would unload it,
+// and LeakSanitizer could then no longer tell that what it left behind is the driver's own.
+void pin_gl_driver() {
+    glob_t found{};
+    if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) == 0)
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
+    globfree(&found);
+}
+
+}  // namespace
+
 xvfb::xvfb(options o) {
+    pin_gl_driver();
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0",
