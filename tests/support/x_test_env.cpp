@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,21 +63,25 @@ int spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     for (auto& s : argv_copy) args.push_back(s.data());
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const std::string out = log.empty() ? "/dev/null" : log;
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, pass_fd, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec. The child dies with the test, so a
+        // crashed test leaves no server or program behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY);
+        const int sink = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (pass_fd >= 0) dup2(pass_fd, 3);
+        dup2(in, 0);
+        dup2(sink, 1);
+        dup2(sink, 2);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    const int rc = pid > 0 ? 0 : -1;
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }
