@@ -501,8 +501,19 @@ void form::load() {
     Form_Load();
 }
 
-void form::apply_task_visibility(bool) {
-    if (!window_ || visible_) return;  // a shown window keeps the state it was shown with
+void form::apply_task_visibility(bool task_visible) {
+    // A hidden form takes the state when it is shown; a shown one is told now.
+    if (!window_ || !visible_ || !show_in_taskbar) return;
+    auto& c = ctx();
+    if (window_manager_running()) {
+        const long action = task_visible ? 0 : 1;  // remove or add
+        send_root_message(window_, c.atoms.net_wm_state, action, static_cast<long>(c.atoms.net_wm_state_skip_taskbar),
+                          static_cast<long>(c.atoms.net_wm_state_skip_pager), 1);
+    } else if (!task_visible) {
+        const Atom skip[] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
+        XChangeProperty(c.display.get(), window_, c.atoms.net_wm_state, XA_ATOM, 32, PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(skip), 2);
+    }
 }
 
 void form::show() {
