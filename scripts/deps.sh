@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool openbox x11-utils)
+  packages+=(xvfb xauth xdotool openbox x11-utils apitrace)
 fi
 
 missing=()
