@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need, when any is missing.
+# Usage: deps.sh [--tests] [more packages...]
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,9 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth xdotool openbox x11-utils apitrace)
+  shift
 fi
+packages+=("$@")  # what a development script needs beyond these
 
 missing=()
 for p in "${packages[@]}"; do

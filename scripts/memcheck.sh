@@ -4,7 +4,7 @@
 # left is the program's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --tests
+scripts/deps.sh --tests valgrind
 command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed" >&2; exit 1; }
 cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENMIRA_TESTS=OFF >/dev/null
 cmake --build build-memcheck -j"$(nproc)" >/dev/null

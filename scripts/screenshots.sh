@@ -3,7 +3,7 @@
 # panorama, a lighting preset, the preview page inside a host window and the settings window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --tests
+scripts/deps.sh --tests imagemagick
 command -v /usr/bin/convert >/dev/null || { echo "screenshots: ImageMagick (convert, import) is needed" >&2; exit 1; }
 cmake -S . -B build-shots -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-shots -j"$(nproc)" --target quenmira preview_host >/dev/null
