@@ -17,20 +17,14 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "support/env_guard.h"
+#include "support/error_number.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-int error_number(F&& f) {
-    try {
-        f();
-    } catch (const plat::basic_error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testenv::error_number;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -63,21 +57,15 @@ std::string random_bytes(std::size_t n) {
 
 class files_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "quenmira-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        temp_ = name;
-        ::setenv("XDG_DATA_HOME", (temp_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
-    }
+    // A folder left without write access would stop the removal.
     void TearDown() override {
         std::error_code ec;
         fs::permissions(temp_ / "locked", fs::perms::owner_all, ec);
-        fs::remove_all(temp_, ec);
     }
     fs::path drive() const { return temp_ / "data" / "quenmira" / "drive_c"; }
 
-    fs::path temp_;
+    testenv::private_xdg_home xdg_;
+    const fs::path temp_ = xdg_.path();
 };
 
 TEST_F(files_test, host_path_maps_windows_paths_into_drive_c) {

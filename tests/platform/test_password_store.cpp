@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/env_guard.h"
+
 namespace fs = std::filesystem;
 namespace store = plat::password_store;
 
@@ -21,17 +23,6 @@ namespace {
 
 class PasswordStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenmira-pw-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-
     fs::path folder() const { return home_ / "quenmira"; }
 
     static std::string contents(const fs::path& file) {
@@ -53,7 +44,8 @@ protected:
         return st.st_mode & 07777;
     }
 
-    fs::path home_;
+    testenv::private_xdg_home xdg_;
+    const fs::path home_ = xdg_.config();  // XDG_CONFIG_HOME
 };
 
 TEST_F(PasswordStoreTest, NoPasswordAcceptsAnything) {

@@ -17,20 +17,14 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "support/env_guard.h"
+#include "support/error_number.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-int error_number(F&& f) {
-    try {
-        f();
-    } catch (const plat::basic_error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testenv::error_number;
 
 std::vector<std::uint8_t> read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -39,18 +33,7 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
 
 class picture_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "quenmira-picture-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        temp_ = name;
-        ::setenv("XDG_DATA_HOME", (temp_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
-        fs::create_directories(drive() / "brimsel");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
-    }
+    void SetUp() override { fs::create_directories(drive() / "brimsel"); }
     fs::path drive() const { return temp_ / "data" / "quenmira" / "drive_c"; }
 
     // Saves the picture, reads the file back and checks everything but the pixel values.
@@ -110,7 +93,8 @@ protected:
         EXPECT_EQ(wrong_padding, 0u);
     }
 
-    fs::path temp_;
+    testenv::private_xdg_home xdg_;
+    const fs::path temp_ = xdg_.path();
 };
 
 TEST_F(picture_test, sizes_come_from_the_header) {

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/env_guard.h"
+
 namespace fs = std::filesystem;
 using namespace plat;
 
@@ -31,17 +33,6 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.en
 
 class RegistryTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenmira-reg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-
     fs::path file() const { return home_ / "quenmira" / "registry.reg"; }
 
     void write(std::string_view text) const {
@@ -65,7 +56,8 @@ protected:
         return r;
     }
 
-    fs::path home_;
+    testenv::private_xdg_home xdg_;
+    const fs::path home_ = xdg_.config();  // XDG_CONFIG_HOME
 };
 
 TEST_F(RegistryTest, ValueFormsGiveTypeAndBytes) {
@@ -352,7 +344,7 @@ protected:
                  query(first, "AlsoGood").status == ERROR_SUCCESS;
         std::fprintf(stderr, "captured: [%s]\n", err.c_str());
         std::error_code ec;
-        fs::remove_all(home_, ec);
+        fs::remove_all(xdg_.path(), ec);
         std::exit(ok ? 0 : 1);
     }
 

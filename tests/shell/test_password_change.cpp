@@ -26,15 +26,13 @@ std::string read_file(const std::filesystem::path& p) {
 
 class PasswordChange : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1); }
-    std::filesystem::path hash_file() const { return home.path() / "config" / "quenmira" / "password"; }
+    std::filesystem::path hash_file() const { return home.config() / "quenmira" / "password"; }
 
     // Runs "/a <host>" and types into its dialog; returns the exit status.
     std::optional<int> change(const std::vector<std::string>& keystrokes, Window host = 0) {
         process program({exe(), "/a " + std::to_string(host)}, x.child_env(home));
         Window dialog = 0;
-        EXPECT_TRUE(wait_until([&] { return (dialog = find_window_titled(x.display(), change_title, false)) != 0 && is_viewable(x.display(), dialog); }, 10s))
-            << program.output();
+        EXPECT_NE(dialog = wait_for_viewable_window(x.display(), change_title, 10s), 0u) << program.output();
         xdotool("windowfocus --sync " + std::to_string(dialog));
         for (const auto& k : keystrokes) xdotool(k);
         const auto status = program.wait(5s);
@@ -43,7 +41,7 @@ protected:
     }
 
     xvfb x;
-    temp_dir home;
+    private_xdg_home home;
 };
 
 }  // namespace
@@ -92,9 +90,7 @@ TEST_F(PasswordChange, DialogBelongsToTheHostWindow) {
 }
 
 TEST(PasswordVerify, LoadsTheViewerFormAndAsksForThePassword) {
-    temp_dir home;
-    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    private_xdg_home home;
     xvfb x;
     struct layer_closer {
         ~layer_closer() { plat::close_display(); }  // before the server goes

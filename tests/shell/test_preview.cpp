@@ -26,17 +26,6 @@ namespace {
 constexpr const char* title = "Quenmira Ekran Koruyucusu";
 constexpr int host_x = 100, host_y = 80, host_width = 152, host_height = 112;
 
-std::vector<Window> children_of(Display* d, Window w) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    std::vector<Window> out;
-    if (XQueryTree(d, w, &root, &parent, &children, &n) && children) {
-        out.assign(children, children + n);
-        XFree(children);
-    }
-    return out;
-}
-
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 bool window_exists(Display* d, Window w) {
@@ -46,18 +35,6 @@ bool window_exists(Display* d, Window w) {
     XSync(d, False);
     XSetErrorHandler(previous);
     return ok;
-}
-
-void send_close_request(Display* d, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
 }
 
 bool is_white(std::uint32_t p) { return ((p >> 16) & 0xFF) >= 0xF0 && ((p >> 8) & 0xFF) >= 0xF0 && (p & 0xFF) >= 0xF0; }
@@ -233,13 +210,11 @@ namespace {
 class PreviewInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
         x = std::make_unique<xvfb>();
         catch_program_end();
     }
     void TearDown() override { plat::close_display(); }
-    temp_dir home;
+    private_xdg_home home;
     std::unique_ptr<xvfb> x;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/registry.h"
+#include "support/env_guard.h"
 
 namespace fs = std::filesystem;
 using EkranKoruYordam::password_in_use;
@@ -33,17 +34,6 @@ std::string hex_bytes(std::size_t count, const char* byte) {
 
 class RegistryValueReadTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenmira-rvr-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-
     void write(const std::string& text) const {
         const auto file = home_ / "quenmira" / "registry.reg";
         fs::create_directories(file.parent_path());
@@ -55,7 +45,8 @@ protected:
         write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=" + data + "\n");
     }
 
-    fs::path home_;
+    testenv::private_xdg_home xdg_;
+    const fs::path home_ = xdg_.config();  // XDG_CONFIG_HOME
 };
 
 TEST_F(RegistryValueReadTest, ScreenSaveUsePasswordTable) {

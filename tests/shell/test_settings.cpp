@@ -25,49 +25,13 @@ constexpr int box_width = 649;                          // 9735 twips
 
 bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-std::vector<Window> children_of(Display* d, Window w) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    std::vector<Window> out;
-    if (XQueryTree(d, w, &root, &parent, &children, &n) && children) {
-        out.assign(children, children + n);
-        XFree(children);
-    }
-    return out;
-}
-
-void send_close_request(Display* d, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 struct settings_run {
     temp_dir home;
     process program;
     Window window = 0;
-    settings_run(const xvfb& x, const std::string& args) : program({exe(), args}, x.child_env(home)) {
-        wait_until(
-            [&] {
-                window = find_window_titled(x.display(), title, false);
-                return window != 0 && is_viewable(x.display(), window);
-            },
-            15s);
-    }
+    settings_run(const xvfb& x, const std::string& args)
+        : program({exe(), args}, x.child_env(home)), window(wait_for_viewable_window(x.display(), title, 15s)) {}
 };
-
-int channel_distance(std::uint32_t a, std::uint32_t b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16})
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return worst;
-}
 
 }  // namespace
 
@@ -113,10 +77,7 @@ TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
     ASSERT_EQ(chart.width(), 650);
     ASSERT_EQ(chart.height(), 286);
     const auto bgrx = plat::decode_bgrx_top_down(chart);
-    auto chart_pixel = [&](int col, int row) {
-        const std::size_t i = static_cast<std::size_t>(row * chart.width() + col) * 4;
-        return (static_cast<std::uint32_t>(bgrx[i + 2]) << 16) | (static_cast<std::uint32_t>(bgrx[i + 1]) << 8) | bgrx[i];
-    };
+    auto chart_pixel = [&](int col, int row) { return bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col)); };
     std::vector<std::uint32_t> shown;
     auto at = [&](int col, int row) { return shown[static_cast<std::size_t>(row * client_width + col)]; };
     // The inside of the box: 645 by 237 pixels from (2, 2).

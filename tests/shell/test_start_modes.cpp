@@ -26,14 +26,7 @@ struct viewer_run {
               args.insert(args.begin(), exe());
               return args;
           }(), server.child_env(home)) {}
-    bool wait_for_window() {
-        return wait_until(
-            [&] {
-                window = find_window_titled(x.display(), title, false);
-                return window != 0 && is_viewable(x.display(), window);
-            },
-            15s);
-    }
+    bool wait_for_window() { return (window = wait_for_viewable_window(x.display(), title, 15s)) != 0; }
 };
 
 }  // namespace
@@ -71,15 +64,7 @@ TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
     xvfb x({.window_manager = GetParam()});
     viewer_run run(x, {"/S"});
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = run.window;
-    e.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x.display(), run.window, False, NoEventMask, &e);
-    XFlush(x.display());
+    send_close_request(x.display(), run.window);
     EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
     EXPECT_EQ(find_window_titled(x.display(), title), 0u);
 }

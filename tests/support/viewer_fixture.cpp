@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "platform/app.h"
 #include "platform/gl.h"
@@ -11,9 +13,7 @@
 namespace testenv {
 
 void viewer_fixture::SetUp() {
-    home = std::make_unique<temp_dir>();
-    setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home->path() / "config").c_str(), 1);
+    home = std::make_unique<private_xdg_home>();
     x = std::make_unique<xvfb>(screen());
     catch_program_end();
     plat::set_app_title("Quenmira Sanal Tur");
@@ -29,11 +29,23 @@ Form1& viewer_fixture::start_viewer() {
     return f;
 }
 
+Form1& viewer_fixture::start_still_viewer() {
+    Form1& f = start_viewer();
+    f.Timer1.set_enabled(false);
+    return f;
+}
+
 std::uint32_t viewer_fixture::screen_pixel_now(int px, int py) const {
     glFinish();
     // A round trip on the program's own connection: its frame has reached the server.
     plat::is_window(form1().Picture1.window());
     return screen_pixel(x->display(), px, py);
+}
+
+double projected_fov() {
+    GLdouble m[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    return 2 * std::atan(1 / m[5]) * 180 / std::numbers::pi;
 }
 
 }  // namespace testenv

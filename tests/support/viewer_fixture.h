@@ -22,13 +22,18 @@ protected:
 
     // Shows Form1 as "/S" does and waits for its first frames.
     Form1& start_viewer();
+    // The same with the tour timer stopped, so only what the test does moves the view.
+    Form1& start_still_viewer();
 
     // What the screen shows now at (x, y), as 0xRRGGBB, once OpenGL has finished drawing.
     std::uint32_t screen_pixel_now(int px, int py) const;
 
-    std::unique_ptr<temp_dir> home;
+    std::unique_ptr<private_xdg_home> home;
     std::unique_ptr<xvfb> x;
 };
 
+// The vertical field of view of the current projection, in degrees: what the viewer really set up,
+// not what its fields say.
+double projected_fov();
 
 }  // namespace testenv

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -29,18 +30,6 @@ bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds tim
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(step);
     }
-}
-
-temp_dir::temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quenmira-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-temp_dir::~temp_dir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
 }
 
 namespace {
@@ -377,6 +366,73 @@ bool cursor_is_blank(Display* d) {
         if ((image->pixels[i] >> 24) & 0xFF) blank = false;
     XFree(image);
     return blank;
+}
+
+std::vector<std::uint32_t> steady_screen_pixels(Display* d, int x, int y, int width, int height) {
+    std::vector<std::uint32_t> last;
+    wait_until(
+        [&] {
+            auto now = screen_pixels(d, x, y, width, height);
+            const bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](auto p) { return p != now[0]; });
+            const bool same = drawn && now == last;
+            last = std::move(now);
+            return same;
+        },
+        10s, 150ms);
+    return last;
+}
+
+std::uint32_t bgrx_pixel(const std::vector<std::uint8_t>& bgrx, std::size_t i) {
+    return (static_cast<std::uint32_t>(bgrx[i * 4 + 2]) << 16) | (static_cast<std::uint32_t>(bgrx[i * 4 + 1]) << 8) |
+           bgrx[i * 4];
+}
+
+int channel_distance(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return worst;
+}
+
+Window wait_for_viewable_window(Display* d, const std::string& title, std::chrono::milliseconds timeout) {
+    Window w = 0;
+    const bool seen = wait_until([&] { return (w = find_window_titled(d, title, false)) != 0 && is_viewable(d, w); }, timeout);
+    return seen ? w : 0;
+}
+
+std::vector<Window> children_of(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, w, &root, &parent, &children, &n) && children) {
+        out.assign(children, children + n);
+        XFree(children);
+    }
+    return out;
+}
+
+Window input_focus(Display* d) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus;
+}
+
+bool focus_in_child_of(Display* d, Window w) {
+    const Window focus = input_focus(d);
+    return focus > PointerRoot && parent_of(d, focus) == w;
+}
+
+void send_close_request(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
 }
 
 std::string exe() { return QUENMIRA_EXE; }

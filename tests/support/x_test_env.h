@@ -12,25 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/env_guard.h"
+
 namespace testenv {
 
 using namespace std::chrono_literals;
 
 // Waits until `pred` holds or the time is up; true when it held.
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 10ms);
-
-// A folder removed with everything in it when the object goes.
-class temp_dir {
-public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A child process; killed (with its process group) when the object goes.
 class process {
@@ -94,6 +83,23 @@ Window parent_of(Display* d, Window w);
 std::uint32_t screen_pixel(Display* d, int x, int y);
 std::vector<std::uint32_t> screen_pixels(Display* d, int x, int y, int width, int height);
 bool cursor_is_blank(Display* d);  // the cursor image the server shows now has no visible pixel
+// The region once something is drawn there (not one colour) and two reads 150 ms apart agree:
+// frames still on their way would make a comparison flaky. Empty or changing when time ran out.
+std::vector<std::uint32_t> steady_screen_pixels(Display* d, int x, int y, int width, int height);
+// Pixel i of decoded B, G, R, X bytes as 0xRRGGBB, to compare a picture with the screen.
+std::uint32_t bgrx_pixel(const std::vector<std::uint8_t>& bgrx, std::size_t i);
+// The largest difference in one colour channel of two 0xRRGGBB pixels: JPEG and scaling noise
+// stay within a few steps, so pictures are compared with a tolerance.
+int channel_distance(std::uint32_t a, std::uint32_t b);
+
+// The top-level window with exactly this title once it is viewable, or 0 when the time ran out.
+Window wait_for_viewable_window(Display* d, const std::string& title, std::chrono::milliseconds timeout);
+std::vector<Window> children_of(Display* d, Window w);
+Window input_focus(Display* d);
+// The input focus is on a child of `w`: the program's own box holds it, not its form or the root.
+bool focus_in_child_of(Display* d, Window w);
+// WM_DELETE_WINDOW as a window manager's close button sends it.
+void send_close_request(Display* d, Window w);
 
 std::string exe();  // the program under test
 

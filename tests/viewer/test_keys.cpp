@@ -26,12 +26,6 @@ using rgba = std::array<float, 4>;
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-double projected_fov() {
-    GLdouble m[16] = {};
-    glGetDoublev(GL_PROJECTION_MATRIX, m);
-    return 2 * std::atan(1 / m[5]) * 180 / std::numbers::pi;
-}
-
 rgba light0(GLenum parameter) {
     rgba v{};
     glGetLightfv(GL_LIGHT0, parameter, v.data());
@@ -48,12 +42,6 @@ GLint integer(GLenum what) {
 
 class Keys : public viewer_fixture {
 protected:
-    Form1& start() {
-        Form1& f = start_viewer();
-        f.Timer1.set_enabled(false);
-        return f;
-    }
-
     // Presses a key through key_isle and gives the frames it presented. Every key sets the tour
     // counter back to 0.
     static std::uint64_t press(Form1& f, std::int16_t code) {
@@ -68,7 +56,7 @@ protected:
 };
 
 TEST_F(Keys, PageUpAndPageDownStepByThreeWithinTheLimitsAndAlwaysRefresh) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         int from;
         std::int16_t key;
@@ -84,7 +72,7 @@ TEST_F(Keys, PageUpAndPageDownStepByThreeWithinTheLimitsAndAlwaysRefresh) {
 }
 
 TEST_F(Keys, HomeAndEndStopAtTheSinglesNearestTheirLimits) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     ASSERT_EQ(f.sphere_scale, 0.6f);
     for (int n = 1; n <= 29; ++n) {
         EXPECT_EQ(press(f, plat::VK_HOME), 1u);
@@ -106,7 +94,7 @@ TEST_F(Keys, HomeAndEndStopAtTheSinglesNearestTheirLimits) {
 }
 
 TEST_F(Keys, F2GivesTheWidestViewAndTheSmallestScale) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.field_of_view = 70;
     f.sphere_scale = 3;
     EXPECT_EQ(press(f, plat::VK_F2), 2u);
@@ -118,7 +106,7 @@ TEST_F(Keys, F2GivesTheWidestViewAndTheSmallestScale) {
 }
 
 TEST_F(Keys, ArrowsTurnByOneDegreeEach) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         std::int16_t key;
         double dx, dy;
@@ -138,7 +126,7 @@ TEST_F(Keys, ArrowsTurnByOneDegreeEach) {
 }
 
 TEST_F(Keys, KeysWithoutAnActionOnlyResetTheTour) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.rot_x = 4;
     f.rot_y = 5;
     f.field_of_view = 88;
@@ -157,7 +145,7 @@ TEST_F(Keys, KeysWithoutAnActionOnlyResetTheTour) {
 }
 
 TEST_F(Keys, EveryPictureBoxPassesItsKeysOnOnceShiftIgnored) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     for (plat::picture_box* box :
          {&f.Picture1, &f.Picture2, &f.Foto_Buyuk, &f.Foto_Kucuk, &f.Foto_Orta_Mesaj, &f.Foto_Dusuk_Mesaj}) {
         f.rot_y = 0;
@@ -173,7 +161,7 @@ TEST_F(Keys, EveryPictureBoxPassesItsKeysOnOnceShiftIgnored) {
 }
 
 TEST_F(Keys, F1ShowsTheHelpInTheMiddleAndF9HidesIt) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     EXPECT_FALSE(f.Picture2.visible());
     EXPECT_EQ(press(f, plat::VK_F1), 0u);
     EXPECT_TRUE(f.Picture2.visible());
@@ -206,7 +194,7 @@ TEST_F(Keys, F1ShowsTheHelpInTheMiddleAndF9HidesIt) {
 
 TEST_F(Keys, EscShowsTheHelpAndEscAgainEndsThroughTheExit) {
     const int cursor_before = plat::cursor_show_count();
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     const plat::hwnd box = f.Picture1.window();
     press(f, plat::VK_ESCAPE);
     EXPECT_TRUE(f.Picture2.visible());
@@ -230,7 +218,7 @@ TEST_F(Keys, EscShowsTheHelpAndEscAgainEndsThroughTheExit) {
 
 TEST_F(Keys, F10EndsThroughTheExitAndGivesTheCursorBack) {
     const int cursor_before = plat::cursor_show_count();
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     ASSERT_EQ(plat::cursor_show_count(), cursor_before - 1);
     const plat::hwnd box = f.Picture1.window();
     try {
@@ -245,7 +233,7 @@ TEST_F(Keys, F10EndsThroughTheExitAndGivesTheCursorBack) {
 }
 
 TEST_F(Keys, KeysFromTheKeyboardReachTheViewer) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         const char* keys;
         std::function<bool()> done;
@@ -279,7 +267,7 @@ protected:
 };
 
 TEST_F(KeysSmallScreen, HelpStandsInTheMiddleEvenPastTheLeftEdge) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     press(f, plat::VK_F1);
     EXPECT_DOUBLE_EQ(f.Picture2.left(), -5);
     EXPECT_DOUBLE_EQ(f.Picture2.top(), 95);
@@ -326,7 +314,7 @@ void expect_preset(const preset& p) {
 }  // namespace
 
 TEST_F(Keys, LightingIsOffAtTheStartAndF3KeepsItOff) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_EQ(press(f, plat::VK_F3), 1u);
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
@@ -336,7 +324,7 @@ TEST_F(Keys, LightingIsOffAtTheStartAndF3KeepsItOff) {
 }
 
 TEST_F(Keys, EachPresetSetsAllThreeValuesOfLightZeroAnew) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.field_of_view = 83;
     f.view_refresh();
     for (const preset& p : presets) {
@@ -362,7 +350,7 @@ TEST_F(Keys, EachPresetSetsAllThreeValuesOfLightZeroAnew) {
 }
 
 TEST_F(Keys, F8AddsStateThatOutlivesTheOtherLightingKeys) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     press(f, plat::VK_F8);
     EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
@@ -406,31 +394,11 @@ namespace {
 
 constexpr const char* title = "Quenmira Ekran Koruyucusu";
 
-Window wait_for_viewer(Display* d) {
-    Window w = 0;
-    wait_until([&] { return (w = find_window_titled(d, title, false)) != 0 && is_viewable(d, w); }, 15s);
-    return w;
-}
-
-// The viewer's picture box holds the focus, as its Activate event or a tick leaves it. Before
-// that the form itself may hold it, and the form takes no keys.
-bool viewer_focused(Display* d, Window viewer) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus > PointerRoot && parent_of(d, focus) == viewer;
-}
-
 // The viewer's help box: a child of its form, viewable, with the help's size.
 bool help_box(Display* d, Window viewer, int& x, int& y, int& w, int& h) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, viewer, &root, &parent, &children, &n)) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < n && !found; ++i)
-        found = is_viewable(d, children[i]) && window_geometry(d, children[i], x, y, w, h) && w == 650 && h == 290;
-    if (children) XFree(children);
-    return found;
+    for (Window child : children_of(d, viewer))
+        if (is_viewable(d, child) && window_geometry(d, child, x, y, w, h) && w == 650 && h == 290) return true;
+    return false;
 }
 
 struct viewer_program {
@@ -439,8 +407,10 @@ struct viewer_program {
     process program;
     Window window = 0;  // 0 unless the viewer shows and takes keys
     explicit viewer_program(bool wm) : x({.window_manager = wm}), program({exe(), "/S"}, x.child_env(home)) {
-        window = wait_for_viewer(x.display());
-        if (window && !wait_until([&] { return viewer_focused(x.display(), window); }, 5s)) window = 0;
+        window = wait_for_viewable_window(x.display(), title, 15s);
+        // The viewer's picture box holds the focus, as its Activate event or a tick leaves it.
+        // Before that the form itself may hold it, and the form takes no keys.
+        if (window && !wait_until([&] { return focus_in_child_of(x.display(), window); }, 5s)) window = 0;
     }
 };
 

@@ -35,21 +35,6 @@ void warp(Display* d, int x, int y) {
 
 bool operator==(plat::point a, plat::point b) { return a.x == b.x && a.y == b.y; }
 
-// A picture of the region once the viewer has drawn there and it holds still for a moment.
-std::vector<std::uint32_t> steady_shot(Display* d, int x, int y, int w, int h) {
-    std::vector<std::uint32_t> last;
-    wait_until(
-        [&] {
-            auto now = screen_pixels(d, x, y, w, h);
-            const bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](auto p) { return p != now[0]; });
-            const bool same = drawn && now == last;
-            last = std::move(now);
-            return same;
-        },
-        10s, 150ms);
-    return last;
-}
-
 // Where the pointer rests between the calls of a test: away from the centre and the edges, so a
 // recentring and the read at the end of a call both show.
 constexpr plat::point rest{300, 200};
@@ -58,12 +43,6 @@ constexpr plat::point rest{300, 200};
 
 class Mouse : public viewer_fixture {
 protected:
-    Form1& start() {
-        Form1& f = start_viewer();
-        f.Timer1.set_enabled(false);
-        return f;
-    }
-
     // One call as the MouseMove events make it, handed cursor_pos with (lx, ly) remembered.
     std::uint64_t move(Form1& f, int x, int y, float lx, float ly) {
         warp(this->x->display(), rest.x, rest.y);
@@ -77,7 +56,7 @@ protected:
 };
 
 TEST_F(Mouse, TurnsByAnEighthOfTheMovementAndRecentresNearAnEdge) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         int x, y;
         float lx, ly;
@@ -126,7 +105,7 @@ TEST_F(Mouse, TurnsByAnEighthOfTheMovementAndRecentresNearAnEdge) {
 }
 
 TEST_F(Mouse, FollowsThePointerOneEventBehind) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     Display* d = x->display();
     // The first event: nothing turns, the pointer goes to the centre and is remembered.
     f.opengl_hareket(Fare::cursor_pos.x, Fare::cursor_pos.y);
@@ -152,7 +131,7 @@ TEST_F(Mouse, FollowsThePointerOneEventBehind) {
 }
 
 TEST_F(Mouse, EveryPictureBoxTurnsFromTheCursorAndResetsTheTour) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     Display* d = x->display();
     for (plat::picture_box* box :
          {&f.Picture1, &f.Picture2, &f.Foto_Orta_Mesaj, &f.Foto_Dusuk_Mesaj, &f.Foto_Buyuk, &f.Foto_Kucuk}) {
@@ -173,7 +152,7 @@ TEST_F(Mouse, EveryPictureBoxTurnsFromTheCursorAndResetsTheTour) {
 }
 
 TEST_F(Mouse, TheTourWaitsAgainEvenWhenTheTurnFailsPartWay) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     Display* d = x->display();
     warp(d, rest.x, rest.y);
     // A turn beyond the Single range raises the overflow error in the first step; the event
@@ -226,7 +205,7 @@ protected:
 };
 
 TEST_P(MouseOddScreen, RecentresOnTheEvenNeighbourOfTheHalf) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     ASSERT_EQ(f.scale_width(), GetParam().first);
     move(f, 2, 300, 2, 300);
     const plat::point centre{GetParam().second, 384};
@@ -244,15 +223,11 @@ TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
-    Window viewer = 0;
-    ASSERT_TRUE(wait_until(
-        [&] { return (viewer = find_window_titled(d, "Quenmira Ekran Koruyucusu", false)) != 0 && is_viewable(d, viewer); },
-        15s))
-        << program.output();
+    ASSERT_NE(wait_for_viewable_window(d, "Quenmira Ekran Koruyucusu", 15s), 0u) << program.output();
     const auto started = std::chrono::steady_clock::now();
     // Below-left of the start notice, away from the key label.
     const auto shot = [&] { return screen_pixels(d, 40, 520, 300, 200); };
-    const auto still = steady_shot(d, 40, 520, 300, 200);
+    const auto still = steady_screen_pixels(d, 40, 520, 300, 200);
 
     // The first move sends the pointer to the centre; the moves after it turn the view.
     const plat::point centre{512, 384};

@@ -19,6 +19,7 @@
 
 #include "platform/gl.h"
 #include "platform/windows.h"
+#include "support/apitrace.h"
 #include "support/viewer_fixture.h"
 #include "viewer/sphere.h"
 
@@ -244,34 +245,7 @@ TEST_F(SphereList, ChangingTheViewStateLeavesTheListAlone) {
 
 namespace {
 
-std::vector<std::string> dump_trace(const std::filesystem::path& trace) {
-    std::vector<std::string> lines;
-    const std::string command = "apitrace dump --color=never --call-nos=no '" + trace.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return lines;
-    std::string line;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe.get())) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    return lines;
-}
-
 std::string call_name(const std::string& line) { return line.substr(0, line.find('(')); }
-
-// Ends the traced program with SIGTERM, on which the tracer writes out the rest of its trace (an
-// ordinary end of the program leaves through _Exit and loses the tail). apitrace runs the
-// program as its child.
-void end_traced_program(process& tracer) {
-    std::ifstream children("/proc/" + std::to_string(tracer.pid()) + "/task/" + std::to_string(tracer.pid()) + "/children");
-    int child = 0;
-    if (children >> child && child > 0) ::kill(child, SIGTERM);
-}
 
 }  // namespace
 
@@ -280,33 +254,18 @@ TEST(SphereTrace, EveryDefinitionOfListOneIsOneClearAndThirtyTwoStrips) {
     temp_dir home;
     const auto trace = home.path() / "run.trace";
     std::vector<std::string> env = x.child_env(home);
-    // apitrace preloads its wrapper; a sanitized build must accept that.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    env.push_back(asan_options_allowing_preload());  // apitrace preloads its wrapper
     process program({"apitrace", "trace", "--api", "gl", "-o", trace.string(), exe(), "/S"}, env);
-    Window viewer = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            viewer = find_window_titled(x.display(), "Quenmira Ekran Koruyucusu", false);
-            return viewer != 0 && is_viewable(x.display(), viewer);
-        },
-        20s))
-        << program.output();
+    const Window viewer = wait_for_viewable_window(x.display(), "Quenmira Ekran Koruyucusu", 20s);
+    ASSERT_NE(viewer, 0u) << program.output();
     // Once the viewer has the focus the start is over and the program waits in its loop. (A signal
     // in the middle of the start costs the trace much more than its tail.)
-    EXPECT_TRUE(wait_until(
-        [&] {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(x.display(), &focus, &revert);
-            return focus != 0 && parent_of(x.display(), focus) == viewer;
-        },
-        10s));
+    EXPECT_TRUE(wait_until([&] { return focus_in_child_of(x.display(), viewer); }, 10s));
     std::this_thread::sleep_for(200ms);
     end_traced_program(program);
     ASSERT_TRUE(program.wait(10s).has_value()) << program.output();
 
-    const auto lines = dump_trace(trace);
+    const auto lines = apitrace_dump(trace);
     ASSERT_FALSE(lines.empty()) << program.output();
     int definitions = 0, complete = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {

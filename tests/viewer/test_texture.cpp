@@ -17,6 +17,7 @@
 #include "platform/gl.h"
 #include "platform/picture.h"
 #include "platform/windows.h"
+#include "support/apitrace.h"
 #include "support/viewer_fixture.h"
 
 using namespace testenv;
@@ -197,28 +198,16 @@ struct size_case {
 
 std::vector<std::string> dump_calls(const fs::path& trace, const std::string& name) {
     std::vector<std::string> lines;
-    const std::string command =
-        "apitrace dump --color=never --call-nos=no --grep='^" + name + "$' '" + trace.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return lines;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe.get())) {
-        std::string line = buffer;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (line.rfind(name + "(", 0) == 0) lines.push_back(line);
-    }
+    for (auto& line : apitrace_dump(trace, "--grep='^" + name + "$'"))
+        if (line.rfind(name + "(", 0) == 0) lines.push_back(std::move(line));
     return lines;
 }
 
 // How many pixels of the screen area differ from the picture by more than JPEG noise.
 int differing_pixels(const std::vector<std::uint32_t>& screen, const std::vector<std::uint8_t>& bgrx) {
     int differing = 0;
-    for (std::size_t i = 0; i < screen.size() && i * 4 + 2 < bgrx.size(); ++i) {
-        const int r = static_cast<int>(screen[i] >> 16 & 0xff), g = static_cast<int>(screen[i] >> 8 & 0xff),
-                  b = static_cast<int>(screen[i] & 0xff);
-        if (std::abs(r - bgrx[i * 4 + 2]) > 12 || std::abs(g - bgrx[i * 4 + 1]) > 12 || std::abs(b - bgrx[i * 4]) > 12)
-            ++differing;
-    }
+    for (std::size_t i = 0; i < screen.size() && i * 4 + 2 < bgrx.size(); ++i)
+        if (channel_distance(screen[i], bgrx_pixel(bgrx, i)) > 12) ++differing;
     return differing;
 }
 
@@ -234,9 +223,7 @@ TEST_P(LargestTextureSize, PicksThePictureAndTheNotice) {
     std::vector<std::string> env = x.child_env(home);
     env.push_back(std::string("LD_PRELOAD=") + FAKE_MAX_TEXTURE_LIB);
     env.push_back("QUENMIRA_FAKE_MAX_TEXTURE=" + std::to_string(c.largest));
-    // Preloading is fine for a sanitized build too.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    env.push_back(asan_options_allowing_preload());  // ours and apitrace's wrapper
     process program({"apitrace", "trace", "--api", "gl", "-o", trace.string(), exe(), "/S"}, env);
 
     // The notice stands centred on the 1024 by 768 screen, 610 by 80 at (207, 344).
@@ -257,19 +244,9 @@ TEST_P(LargestTextureSize, PicksThePictureAndTheNotice) {
 
     // Let the start finish, then end the program so the tracer writes out its trace.
     const Window viewer = find_window_titled(x.display(), "Quenmira Ekran Koruyucusu", false);
-    EXPECT_TRUE(wait_until(
-        [&] {
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(x.display(), &focus, &revert);
-            return focus != 0 && parent_of(x.display(), focus) == viewer;
-        },
-        10s));
+    EXPECT_TRUE(wait_until([&] { return focus_in_child_of(x.display(), viewer); }, 10s));
     std::this_thread::sleep_for(200ms);
-    std::ifstream children("/proc/" + std::to_string(program.pid()) + "/task/" + std::to_string(program.pid()) +
-                           "/children");
-    int child = 0;
-    if (children >> child && child > 0) ::kill(child, SIGTERM);
+    end_traced_program(program);
     ASSERT_TRUE(program.wait(10s).has_value());
 
     const auto asked = dump_calls(trace, "glGetIntegerv");

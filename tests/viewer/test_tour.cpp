@@ -26,13 +26,6 @@ namespace {
 // A stage's step on a Single angle, as the tour makes it: in double, stored back as a Single.
 float step(float angle, double by) { return static_cast<float>(static_cast<double>(angle) + by); }
 
-// The vertical field of view of the current projection, in degrees.
-double projected_fov() {
-    GLdouble m[16] = {};
-    glGetDoublev(GL_PROJECTION_MATRIX, m);
-    return 2 * std::atan(1 / m[5]) * 180 / std::numbers::pi;
-}
-
 // A window of another client (the test's own connection), mapped and given the input focus.
 Window focus_foreign_window(Display* d) {
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 40, 0, 0, 0);
@@ -43,26 +36,12 @@ Window focus_foreign_window(Display* d) {
     return w;
 }
 
-Window input_focus(Display* d) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus;
-}
-
 }  // namespace
 
 class Tour : public viewer_fixture {
 protected:
     // A small screen: the tour's arithmetic does not depend on it, and frames come faster.
     xvfb::options screen() const override { return {.width = 320, .height = 240}; }
-
-    // The viewer with its tour timer stopped, so the test drives each tick itself.
-    Form1& start() {
-        Form1& f = start_viewer();
-        f.Timer1.set_enabled(false);
-        return f;
-    }
 
     // Runs the tick numbered n and gives the frames it presented.
     static std::uint64_t tick(Form1& f, int n) {
@@ -74,7 +53,7 @@ protected:
 };
 
 TEST_F(Tour, FieldOfViewWidensToTheCeilingThenNarrowsFrom100) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.field_of_view = 100;
     const float rot_x = f.rot_x, rot_y = f.rot_y;
     for (int n = 250; n <= 300; ++n) {
@@ -99,7 +78,7 @@ TEST_F(Tour, FieldOfViewWidensToTheCeilingThenNarrowsFrom100) {
 }
 
 TEST_F(Tour, FieldOfViewComesBackToItsStartBelow94) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.field_of_view = 80;
     for (int n = 250; n <= 300; ++n) {
         tick(f, n);
@@ -110,7 +89,7 @@ TEST_F(Tour, FieldOfViewComesBackToItsStartBelow94) {
 }
 
 TEST_F(Tour, FieldOfViewStagesHoldTheirOwnLimitsAndStillRefresh) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         int tick, from, to;
     };
@@ -123,7 +102,7 @@ TEST_F(Tour, FieldOfViewStagesHoldTheirOwnLimitsAndStillRefresh) {
 }
 
 TEST_F(Tour, EachTurningStageStepsItsAngleInDoubleAndRedrawsOnce) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     // Ticks inside one stage and on the bounds two stages share. dx and dy are the steps in
     // the order the stages apply them.
     struct row {
@@ -156,7 +135,7 @@ TEST_F(Tour, EachTurningStageStepsItsAngleInDoubleAndRedrawsOnce) {
 }
 
 TEST_F(Tour, StepsGiveTheExactSingles) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     // Tick 1200 steps twice by 0.1: 3.3 becomes 3.4999998, not the 3.5 of one step by 0.2.
     f.rot_y = 3.3f;
     tick(f, 1200);
@@ -175,7 +154,7 @@ TEST_F(Tour, StepsGiveTheExactSingles) {
 }
 
 TEST_F(Tour, After3500TheCounterGoesBackTo300AndOnlyTheTurningRepeats) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.field_of_view = 90;
     f.rot_x = 1;
     f.rot_y = 2;
@@ -193,7 +172,7 @@ TEST_F(Tour, After3500TheCounterGoesBackTo300AndOnlyTheTurningRepeats) {
 }
 
 TEST_F(Tour, TheFirst249TicksWaitAndAKeyStartsTheWaitAgain) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     f.tour_tick = 950;
     std::int16_t space = 32;
     f.key_isle(space);
@@ -216,7 +195,7 @@ TEST_F(Tour, TheFirst249TicksWaitAndAKeyStartsTheWaitAgain) {
 }
 
 TEST_F(Tour, TheFirstTickThatSeesOurWindowActiveRemembersIt) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     // The ticks while the viewer came up have already found the form active.
     EXPECT_EQ(GLdeklarace::tour_active_window, f.window());
 
@@ -238,7 +217,7 @@ TEST_F(Tour, TheFirstTickThatSeesOurWindowActiveRemembersIt) {
 
 TEST_F(Tour, AnotherProgramTakingTheFocusEndsTheViewerWithoutItsExit) {
     const int cursor_before = plat::cursor_show_count();
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     ASSERT_EQ(GLdeklarace::tour_active_window, f.window());
     focus_foreign_window(x->display());
     try {
@@ -252,7 +231,7 @@ TEST_F(Tour, AnotherProgramTakingTheFocusEndsTheViewerWithoutItsExit) {
 }
 
 TEST_F(Tour, GivingTheFocusNeverTakesItFromAnotherProgram) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     Display* d = x->display();
     const Window other = focus_foreign_window(d);
     plat::set_focus(f.Picture1.window());
@@ -269,12 +248,6 @@ namespace {
 
 constexpr const char* title = "Quenmira Ekran Koruyucusu";
 
-Window wait_for_viewer(Display* d) {
-    Window w = 0;
-    wait_until([&] { return (w = find_window_titled(d, title, false)) != 0 && is_viewable(d, w); }, 15s);
-    return w;
-}
-
 Window active_window(Display* d) {
     Atom type = 0;
     int format = 0;
@@ -290,40 +263,13 @@ Window active_window(Display* d) {
     return w;
 }
 
-// The viewer's picture box holds the focus, as its Activate event or a tick leaves it. Before
-// that the form itself may hold it, and the form takes no keys.
-bool viewer_focused(Display* d, Window viewer) {
-    const Window focus = input_focus(d);
-    return focus > PointerRoot && parent_of(d, focus) == viewer;
-}
-
 // The viewer's help box is showing.
 bool help_shown(Display* d, Window viewer) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, viewer, &root, &parent, &children, &n)) return false;
-    bool shown = false;
-    for (unsigned int i = 0; i < n; ++i) {
+    for (Window child : children_of(d, viewer)) {
         int x = 0, y = 0, w = 0, h = 0;
-        shown = shown || (is_viewable(d, children[i]) && window_geometry(d, children[i], x, y, w, h) && w == 650);
+        if (is_viewable(d, child) && window_geometry(d, child, x, y, w, h) && w == 650) return true;
     }
-    if (children) XFree(children);
-    return shown;
-}
-
-// A picture of the region once the viewer has drawn there and it holds still for a moment.
-std::vector<std::uint32_t> steady_shot(Display* d, int x, int y, int w, int h) {
-    std::vector<std::uint32_t> last;
-    wait_until(
-        [&] {
-            auto now = screen_pixels(d, x, y, w, h);
-            const bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](auto p) { return p != now[0]; });
-            const bool same = drawn && now == last;
-            last = std::move(now);
-            return same;
-        },
-        10s, 150ms);
-    return last;
+    return false;
 }
 
 }  // namespace
@@ -334,9 +280,10 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
-    const Window viewer = wait_for_viewer(d);
+    const Window viewer = wait_for_viewable_window(d, title, 15s);
     ASSERT_NE(viewer, 0u) << program.output();
-    ASSERT_TRUE(wait_until([&] { return viewer_focused(d, viewer) && (!wm || active_window(d) == viewer); }, 5s));
+    // The viewer's picture box holds the focus, as its Activate event or a tick leaves it.
+    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(d, viewer) && (!wm || active_window(d) == viewer); }, 5s));
     // The watch remembers the viewer's window at a tick that sees it active. Ticks come from the
     // viewer's loop between its events: one that shows the help and, well over a tick's period
     // later, one that hides it again bracket at least one tick.
@@ -378,12 +325,12 @@ TEST(TourOutsideTiming, TheViewStaysStillUntilTheTourBegins) {
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
-    ASSERT_NE(wait_for_viewer(d), 0u) << program.output();
+    ASSERT_NE(wait_for_viewable_window(d, title, 15s), 0u) << program.output();
     // Below-left of the start notice, away from the key label at the top. At most 64 ticks a
     // second, counted from the load: tick 250 comes no earlier than 3.9 s after the window shows.
     const auto started = std::chrono::steady_clock::now();
     const auto shot = [&] { return screen_pixels(d, 40, 520, 300, 200); };
-    const auto early = steady_shot(d, 40, 520, 300, 200);
+    const auto early = steady_screen_pixels(d, 40, 520, 300, 200);
     ASSERT_LT(std::chrono::steady_clock::now(), started + 3000ms) << "the first frame came too late to tell";
     std::this_thread::sleep_until(started + 3600ms);
     const auto later = shot();

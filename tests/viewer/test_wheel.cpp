@@ -26,27 +26,6 @@ std::int32_t wheel(int distance, int keys = 0) {
 }
 constexpr int MK_CONTROL = 8, MK_SHIFT = 4;
 
-double projected_fov() {
-    GLdouble m[16] = {};
-    glGetDoublev(GL_PROJECTION_MATRIX, m);
-    return 2 * std::atan(1 / m[5]) * 180 / std::numbers::pi;
-}
-
-// A picture of the region once the viewer has drawn there and it holds still for a moment.
-std::vector<std::uint32_t> steady_shot(Display* d, int x, int y, int w, int h) {
-    std::vector<std::uint32_t> last;
-    wait_until(
-        [&] {
-            auto now = screen_pixels(d, x, y, w, h);
-            const bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](auto p) { return p != now[0]; });
-            const bool same = drawn && now == last;
-            last = std::move(now);
-            return same;
-        },
-        10s, 150ms);
-    return last;
-}
-
 // What the procedure behind the hook saw.
 struct seen_message {
     plat::hwnd window = 0;
@@ -63,17 +42,10 @@ plat::lresult recorder(plat::hwnd window, std::uint32_t message, std::int32_t wp
 
 }  // namespace
 
-class Wheel : public viewer_fixture {
-protected:
-    Form1& start() {
-        Form1& f = start_viewer();
-        f.Timer1.set_enabled(false);
-        return f;
-    }
-};
+class Wheel : public viewer_fixture {};
 
 TEST_F(Wheel, EachMessageStepsFourDegreesWithinTheLimitsAndRefreshes) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     struct row {
         int from;
         std::int32_t wparam;
@@ -102,7 +74,7 @@ TEST_F(Wheel, EachMessageStepsFourDegreesWithinTheLimitsAndRefreshes) {
 }
 
 TEST_F(Wheel, TheHookPassesEveryMessageOnAfterTheZoom) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     const plat::hwnd box = f.Picture1.window();
     ASSERT_EQ(plat::get_window_proc(box), &GLinicializace::wheel_window_proc);
     const plat::window_proc saved = GLinicializace::saved_wheel_proc;
@@ -139,7 +111,7 @@ TEST_F(Wheel, TheHookPassesEveryMessageOnAfterTheZoom) {
 }
 
 TEST_F(Wheel, UnhookAfterAHookThatNeverTookHoldLeavesAProcedure) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     const plat::hwnd box = f.Picture1.window();
     const plat::window_proc saved = GLinicializace::saved_wheel_proc;
     GLinicializace::saved_wheel_proc = nullptr;
@@ -151,7 +123,7 @@ TEST_F(Wheel, UnhookAfterAHookThatNeverTookHoldLeavesAProcedure) {
 }
 
 TEST_F(Wheel, StepsDuringTheTourAddUpEachClampedByItsOwnRule) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     const plat::hwnd box = f.Picture1.window();
     struct row {
         int tick;  // the tick that follows the wheel
@@ -179,7 +151,7 @@ TEST_F(Wheel, StepsDuringTheTourAddUpEachClampedByItsOwnRule) {
 }
 
 TEST_F(Wheel, ButtonFourNarrowsAndButtonFiveWidens) {
-    Form1& f = start();
+    Form1& f = start_still_viewer();
     ASSERT_EQ(f.field_of_view, 100);
     const auto tick = f.tour_tick;
     xdotool("click 4");
@@ -197,17 +169,13 @@ TEST(WheelOutside, ClicksFourAndFiveZoomInAndBackOut) {
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
-    Window viewer = 0;
-    ASSERT_TRUE(wait_until(
-        [&] { return (viewer = find_window_titled(d, "Quenmira Ekran Koruyucusu", false)) != 0 && is_viewable(d, viewer); },
-        15s))
-        << program.output();
+    ASSERT_NE(wait_for_viewable_window(d, "Quenmira Ekran Koruyucusu", 15s), 0u) << program.output();
     // Ground below-left of the start notice, where the picture has detail: the zoom moves
     // everything but the very centre. The tour waits about four seconds after each key, and a
     // key without an action (Space) starts that wait again, so nothing else moves meanwhile.
     const auto shot = [&] { return screen_pixels(d, 100, 500, 300, 200); };
     xdotool("key space");
-    const auto original = steady_shot(d, 100, 500, 300, 200);
+    const auto original = steady_screen_pixels(d, 100, 500, 300, 200);
     ASSERT_FALSE(original.empty());
     xdotool("click 4");
     std::vector<std::uint32_t> zoomed;
@@ -217,14 +185,8 @@ TEST(WheelOutside, ClicksFourAndFiveZoomInAndBackOut) {
         const auto now = shot();
         if (now.size() != original.size()) return false;
         std::size_t differing = 0;
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            const auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
-            for (int shift : {0, 8, 16})
-                if (std::abs(channel(now[i], shift) - channel(original[i], shift)) > 8) {
-                    ++differing;
-                    break;
-                }
-        }
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (channel_distance(now[i], original[i]) > 8) ++differing;
         return differing * 100 < now.size();
     };
     EXPECT_FALSE(close_to_original());

@@ -1,0 +1,24 @@
+// Test helpers for running the program under apitrace and reading back the GL calls it made.
+// Leaves out starting the run itself: each test builds its own command line and environment.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/x_test_env.h"
+
+namespace testenv {
+
+// ASAN_OPTIONS for a child that gets a library preloaded (apitrace's wrapper, or ours): a
+// sanitized build refuses to start when the preload comes before its runtime.
+std::string asan_options_allowing_preload();
+
+// Ends the traced program with SIGTERM, on which the tracer writes out the rest of its trace (an
+// ordinary end of the program leaves through _Exit and loses the tail). apitrace runs the
+// program as its child.
+void end_traced_program(process& tracer);
+
+// The calls of a trace, one line each, as `apitrace dump` prints them with `extra_args`.
+std::vector<std::string> apitrace_dump(const std::filesystem::path& trace, const std::string& extra_args = {});
+
+}  // namespace testenv
