@@ -50,7 +50,7 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
 void dialog_window::mapped() {
     if (wm_) return;
     error_trap trap;
-    XSetInputFocus(dpy(), window_, RevertToParent, CurrentTime);
+    set_input_focus(window_);
 }
 
 dialog_window::~dialog_window() {
@@ -58,6 +58,9 @@ dialog_window::~dialog_window() {
     auto& c = ctx();
     XDestroyWindow(c.display.get(), window_);
     c.windows.erase(static_cast<hwnd>(window_));
+    // The box took the focus events of its own window: ask the server again.
+    c.focus_stale = true;
+    c.active_stale = true;
     XFlush(c.display.get());
 }
 

@@ -129,6 +129,17 @@ void dispatch_event(XEvent& e) {
         }
         break;
     }
+    case FocusIn:
+    case FocusOut:
+        c.focus_stale = true;
+        c.active_stale = true;
+        break;
+    case PropertyNotify:
+        if (e.xproperty.window == c.root) {
+            if (e.xproperty.atom == c.atoms.net_active_window) c.active_stale = true;
+            if (e.xproperty.atom == c.atoms.net_supporting_wm_check) c.wm_checked_ns = 0;
+        }
+        break;
     case MapNotify:
         if (window_record* r = find_record(static_cast<hwnd>(e.xmap.window))) r->mapped = true;
         break;

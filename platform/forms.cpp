@@ -560,7 +560,7 @@ void form::show() {
     } else {
         XSync(d, False);
         error_trap trap;
-        XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+        set_input_focus(window_);
     }
     XFlush(d);
     Form_Resize();

@@ -179,19 +179,20 @@ bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy
 
 hwnd get_active_window() {
     auto& c = ctx();
-    if (window_manager_running())
-        return top_level_of(static_cast<hwnd>(window_property(c.root, c.atoms.net_active_window)));
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(c.display.get(), &focus, &revert);
+    if (window_manager_running()) {
+        if (c.active_stale) {
+            c.active = window_property(c.root, c.atoms.net_active_window);
+            c.active_stale = false;
+        }
+        return top_level_of(static_cast<hwnd>(c.active));
+    }
+    const Window focus = input_focus();
     if (focus == None || focus == PointerRoot) return 0;
     return top_level_of(static_cast<hwnd>(focus));
 }
 
 hwnd get_focus() {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy(), &focus, &revert);
+    const Window focus = input_focus();
     if (focus == None || focus == PointerRoot) return 0;
     return find_record(static_cast<hwnd>(focus)) ? static_cast<hwnd>(focus) : 0;
 }
@@ -199,14 +200,12 @@ hwnd get_focus() {
 void set_focus(hwnd window) {
     window_record* r = find_record(window);
     if (!r || !r->mapped) return;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy(), &focus, &revert);
+    const Window focus = input_focus();
     if (focus == window) return;
     // The focus is only moved among our own windows: never taken from another program.
     if (focus == None || focus == PointerRoot || !find_record(static_cast<hwnd>(focus))) return;
     if (get_active_window() == 0) return;
-    XSetInputFocus(dpy(), window, RevertToParent, CurrentTime);
+    set_input_focus(window);
 }
 
 }  // namespace plat

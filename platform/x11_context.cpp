@@ -73,6 +73,8 @@ context& ctx() {
         a.net_wm_pid = intern(d, "_NET_WM_PID");
         a.net_client_list = intern(d, "_NET_CLIENT_LIST");
         a.wm_transient_for = intern(d, "WM_TRANSIENT_FOR");
+        // Changes of the active window and of the window manager come as root property events.
+        XSelectInput(d, c->root, PropertyChangeMask);
     }
     return *the_context;
 }
@@ -132,6 +134,22 @@ bool window_manager_running() {
     c.wm_running = check != 0 && window_property(check, c.atoms.net_supporting_wm_check) == check;
     c.wm_checked_ns = now;
     return c.wm_running;
+}
+
+Window input_focus() {
+    auto& c = ctx();
+    if (c.focus_stale) {
+        int revert = 0;
+        XGetInputFocus(c.display.get(), &c.focus, &revert);
+        c.focus_stale = false;
+    }
+    return c.focus;
+}
+
+void set_input_focus(Window w) {
+    auto& c = ctx();
+    XSetInputFocus(c.display.get(), w, RevertToParent, CurrentTime);
+    c.focus_stale = true;
 }
 
 window_record* find_record(hwnd w) {

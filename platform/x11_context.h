@@ -98,6 +98,12 @@ struct context {
     int modal_depth = 0;
     bool wm_running = false;
     std::int64_t wm_checked_ns = 0;
+    // The input focus and the window manager's active window, asked of the server only after an
+    // event said they may have changed: the tour asks for them at every tick.
+    bool focus_stale = true;
+    Window focus = None;
+    bool active_stale = true;
+    Window active = None;
 };
 
 // The context, opening the display on first use; without a display the program says so and ends.
@@ -111,6 +117,11 @@ bool window_manager_running();
 
 // The monotonic clock in nanoseconds, for the timers.
 std::int64_t monotonic_ns();
+
+// The input focus as the server last told it (None, PointerRoot or a window).
+Window input_focus();
+// Our own focus requests make the kept answer stale.
+void set_input_focus(Window w);
 
 // A window-valued property of a window (the root's _NET_ACTIVE_WINDOW, a WM check window), 0
 // when it has none.

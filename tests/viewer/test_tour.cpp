@@ -33,6 +33,8 @@ Window focus_foreign_window(Display* d) {
     XSync(d, False);
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+    // The viewer learns of the change from its focus events, as it would between two ticks.
+    pump_for(std::chrono::milliseconds(30));
     return w;
 }
 
@@ -210,6 +212,7 @@ TEST_F(Tour, TheFirstTickThatSeesOurWindowActiveRemembersIt) {
 
     XSetInputFocus(d, f.Picture1.window(), RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+    pump_for(std::chrono::milliseconds(30));
     f.Timer1_Timer();
     EXPECT_EQ(GLdeklarace::tour_active_window, f.window());
     EXPECT_EQ(plat::get_focus(), f.Picture1.window());
