@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/x_test_env.h"
 
@@ -128,4 +129,23 @@ TEST(StartModes, HandleOutsideTheLongRangeShowsTheOverflowBox) {
     const auto status = program.wait(5s);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);
+}
+
+TEST(StartModes, CarriesItsPicturesWhereverItIsRunFrom) {
+    xvfb x;
+    temp_dir home;
+    const auto lonely = home.path() / "elsewhere" / "quenmira";
+    std::filesystem::create_directories(lonely.parent_path());
+    std::filesystem::copy_file(exe(), lonely);
+    process program({lonely.string(), "/S"}, x.child_env(home));
+    ASSERT_NE(wait_for_viewable_window(x.display(), title, 15s), 0u) << program.output();
+    // The panorama and its notice are drawn: the screen is far from one colour.
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            px = screen_pixels(x.display(), 0, 0, 1024, 768);
+            std::sort(px.begin(), px.end());
+            return std::unique(px.begin(), px.end()) - px.begin() > 1000;
+        },
+        10s));
 }
