@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +280,43 @@ std::size_t binary_reader::read(std::span<std::uint8_t> out) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
     position_ += out.size();
     return got;
+}
+
+binary_reader::view::view(view&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      mapping_size_(std::exchange(other.mapping_size_, 0)),
+      bytes_(std::exchange(other.bytes_, {})) {}
+
+binary_reader::view& binary_reader::view::operator=(view&& other) noexcept {
+    if (this != &other) {
+        if (mapping_) ::munmap(mapping_, mapping_size_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mapping_size_ = std::exchange(other.mapping_size_, 0);
+        bytes_ = std::exchange(other.bytes_, {});
+    }
+    return *this;
+}
+
+binary_reader::view::~view() {
+    if (mapping_) ::munmap(mapping_, mapping_size_);
+}
+
+binary_reader::view binary_reader::map(std::size_t count) {
+    if (fd_ < 0) raise_error(ERR_BAD_FILE_NAME_OR_NUMBER);
+    if (position_ > size_ || count > size_ - position_) raise_error(ERR_PATH_FILE_ACCESS);
+    view v;
+    if (count == 0) return v;
+    // A mapping starts on a page; the view starts where the position is.
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = position_ / page * page;
+    const std::size_t lead = static_cast<std::size_t>(position_ - start);
+    void* m = ::mmap(nullptr, lead + count, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(start));
+    if (m == MAP_FAILED) raise_errno(errno, ERR_PATH_FILE_ACCESS);
+    v.mapping_ = m;
+    v.mapping_size_ = lead + count;
+    v.bytes_ = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(m) + lead, count);
+    position_ += count;
+    return v;
 }
 
 std::uint32_t get_system_directory(std::span<char> buffer) {

@@ -55,6 +55,27 @@ public:
     std::uint64_t size() const { return size_; }
     std::uint64_t position() const { return position_; }
 
+    // The next `count` bytes as a read-only view of the file itself, which stays valid as long as
+    // the returned object lives and moves the position on like read(). The bytes must all be in
+    // the file. Large blocks read this way skip a copy into a fresh buffer.
+    class view {
+    public:
+        view() = default;
+        view(view&& other) noexcept;
+        view& operator=(view&& other) noexcept;
+        view(const view&) = delete;
+        view& operator=(const view&) = delete;
+        ~view();
+        std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+    private:
+        friend class binary_reader;
+        void* mapping_ = nullptr;
+        std::size_t mapping_size_ = 0;
+        std::span<const std::uint8_t> bytes_;
+    };
+    view map(std::size_t count);
+
 private:
     binary_reader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     void close() noexcept;

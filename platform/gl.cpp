@@ -76,38 +76,40 @@ int choose_pixel_format(hdc dc, const pixel_format_descriptor& wanted) {
     if (!find_record(dc)) return 0;
     config_list list;
     const VisualID visual = window_visual(dc);
-    int best = 0;
-    long best_score = -1;
-    for (int i = 0; i < list.count; ++i) {
-        const GLXFBConfig config = list.configs[i];
-        pixel_format_descriptor d;
-        describe(config, d);
-        XVisualInfo* vi = glXGetVisualFromFBConfig(dpy(), config);
-        if (!vi) continue;
-        const VisualID id = vi->visualid;
-        XFree(vi);
-        if (!(d.dwFlags & PFD_DRAW_TO_WINDOW)) continue;
-        if (d.iPixelType != wanted.iPixelType) continue;
-        if (((wanted.dwFlags & PFD_DOUBLEBUFFER) != 0) != ((d.dwFlags & PFD_DOUBLEBUFFER) != 0)) continue;
-        if (d.cColorBits < std::min<int>(wanted.cColorBits, 24)) continue;
-        if (d.cDepthBits < wanted.cDepthBits) continue;
-        if (attribute(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) continue;
-        // The window's visual is fixed when it is made: a format on the same visual wins, then
-        // the one that adds least beyond what was asked.
-        long score = 1000000;
-        if (id == visual) score += 500000;
-        score -= 100 * std::abs(d.cColorBits - wanted.cColorBits);
-        score -= 50 * std::abs(d.cDepthBits - wanted.cDepthBits);
-        score -= 20 * std::max(0, d.cAlphaBits - wanted.cAlphaBits);
-        score -= 20 * std::max(0, d.cStencilBits - wanted.cStencilBits);
-        score -= 10 * std::max(0, d.cAccumBits - wanted.cAccumBits);
-        score -= 10 * d.cAuxBuffers;
-        if (score > best_score) {
-            best_score = score;
-            best = i + 1;
+    // The window's visual is fixed when it is made: formats on that visual are looked at first,
+    // and only when none fits, the others. The drivers offer hundreds of formats, and describing
+    // each one costs several queries.
+    for (const bool same_visual_only : {true, false}) {
+        int best = 0;
+        long best_score = -1;
+        for (int i = 0; i < list.count; ++i) {
+            const GLXFBConfig config = list.configs[i];
+            const auto id = static_cast<VisualID>(attribute(config, GLX_VISUAL_ID));
+            if (id == 0 || (same_visual_only && id != visual)) continue;
+            pixel_format_descriptor d;
+            describe(config, d);
+            if (!(d.dwFlags & PFD_DRAW_TO_WINDOW)) continue;
+            if (d.iPixelType != wanted.iPixelType) continue;
+            if (((wanted.dwFlags & PFD_DOUBLEBUFFER) != 0) != ((d.dwFlags & PFD_DOUBLEBUFFER) != 0)) continue;
+            if (d.cColorBits < std::min<int>(wanted.cColorBits, 24)) continue;
+            if (d.cDepthBits < wanted.cDepthBits) continue;
+            if (attribute(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) continue;
+            // The one that adds least beyond what was asked.
+            long score = 1000000;
+            score -= 100 * std::abs(d.cColorBits - wanted.cColorBits);
+            score -= 50 * std::abs(d.cDepthBits - wanted.cDepthBits);
+            score -= 20 * std::max(0, d.cAlphaBits - wanted.cAlphaBits);
+            score -= 20 * std::max(0, d.cStencilBits - wanted.cStencilBits);
+            score -= 10 * std::max(0, d.cAccumBits - wanted.cAccumBits);
+            score -= 10 * d.cAuxBuffers;
+            if (score > best_score) {
+                best_score = score;
+                best = i + 1;
+            }
         }
+        if (best) return best;
     }
-    return best;
+    return 0;
 }
 
 bool set_pixel_format(hdc dc, int format, const pixel_format_descriptor&) {

@@ -27,7 +27,7 @@ void Form1::LoadGLTextures() {
     std::optional<plat::binary_reader> file;
     plat::bitmap_file_header file_header;
     plat::bitmap_info_header info_header;
-    std::vector<std::uint8_t> pixels;
+    plat::binary_reader::view pixels;
     std::int32_t width = 0, height = 0;
 
     resume_next([&] { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest); });
@@ -69,8 +69,8 @@ void Form1::LoadGLTextures() {
         if (!file || info_header.biWidth <= 0 || info_header.biHeight <= 0 || bytes_per_pixel != 3 ||
             block > largest_pixel_block || block > held)
             return;
-        pixels.resize(static_cast<std::size_t>(block));
-        file->read(pixels);
+        // The pixel buffer is the file's own pages: no copy of 12 MB into a fresh buffer.
+        pixels = file->map(static_cast<std::size_t>(block));
         width = info_header.biWidth;
         height = info_header.biHeight;
     });
@@ -88,9 +88,9 @@ void Form1::LoadGLTextures() {
     });
     resume_next([&] {
         glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                     pixels.empty() ? nullptr : pixels.data());
+                     pixels.bytes().empty() ? nullptr : pixels.bytes().data());
     });
     resume_next([&] { plat::kill_file(temp_file); });
     resume_next([&] { plat::remove_folder(temp_folder); });
-    pixels = std::vector<std::uint8_t>();
+    pixels = plat::binary_reader::view();
 }

@@ -239,6 +239,28 @@ TEST_F(files_test, copy_replaces_a_link_at_the_target_instead_of_writing_through
     EXPECT_EQ(read_all(victim), "keep");
 }
 
+TEST_F(files_test, binary_reader_maps_only_what_the_file_holds_and_the_view_outlives_the_file) {
+    fs::create_directories(drive());
+    std::string bytes;
+    for (int i = 0; i < 3 * 4096 + 100; ++i) bytes += static_cast<char>(i * 13 % 251);
+    write_all(drive() / "big", bytes);
+    plat::binary_reader::view view;
+    {
+        auto reader = plat::binary_reader::open("C:\\big");
+        std::array<std::uint8_t, 54> headers{};
+        reader.read(headers);
+        // More than the file holds is refused, and the position stays.
+        EXPECT_EQ(error_number([&] { reader.map(bytes.size() - 53); }), plat::ERR_PATH_FILE_ACCESS);
+        EXPECT_EQ(reader.position(), 54u);
+        view = reader.map(bytes.size() - 54);
+        EXPECT_EQ(reader.position(), bytes.size());
+    }
+    plat::kill_file("C:\\big");
+    ASSERT_EQ(view.bytes().size(), bytes.size() - 54);
+    EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), bytes.begin() + 54,
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+}
+
 TEST_F(files_test, binary_reader_zero_fills_past_the_end_and_never_creates) {
     fs::create_directories(drive());
     write_all(drive() / "ten", "0123456789");
