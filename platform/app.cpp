@@ -42,7 +42,7 @@ void process_pending_events() {
 }
 
 // A timer fires at most once per period; expiries missed while the thread was busy merge into
-// one, as the platform the design was made for does it.
+// one, as the platform the program first ran on does it.
 void fire_due_timers() {
     auto& c = ctx();
     if (c.modal_depth > 0) return;

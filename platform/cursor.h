@@ -1,4 +1,4 @@
-// The mouse cursor: a show count as the design expects (hidden over our windows below 0), and
+// The mouse cursor: a show count as the program expects (hidden over our windows below 0), and
 // its position in root-window pixels.
 #pragma once
 #include "platform/basic.h"

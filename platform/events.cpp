@@ -107,7 +107,7 @@ void dispatch_event(XEvent& e) {
             const std::int32_t wparam = static_cast<std::int32_t>(
                 (static_cast<std::uint32_t>(delta) << 16) | static_cast<std::uint32_t>(held_keys(e.xbutton.state)));
             // The wheel goes to the window with the keyboard focus, as on the platform the
-            // design was made for; else to the window under the pointer.
+            // program first ran on; else to the window under the pointer.
             hwnd target = get_focus();
             if (!target) target = find_record(w) ? w : 0;
             if (target) send_message(target, WM_MOUSEWHEEL, wparam, pack_xy(e.xbutton.x_root, e.xbutton.y_root));

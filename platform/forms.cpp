@@ -74,7 +74,7 @@ void timer::set_enabled(bool enabled) {
     enabled_ = enabled;
 }
 
-// The platform the design was made for delivers a timer at most once per 1/64 s.
+// The platform the program first ran on delivers a timer at most once per 1/64 s.
 std::int64_t timer::period_ns() const { return std::max<std::int64_t>(interval_ * 1000000LL, 15625000LL); }
 
 void timer::start_counting() {

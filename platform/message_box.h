@@ -1,5 +1,5 @@
 // The layer's modal message box: title, text, an icon, one OK button. Enter, Space, Esc or a click
-// on OK closes it. Only the OK button is offered; the design never asks for another.
+// on OK closes it. Only the OK button is offered; the program never asks for another.
 #pragma once
 #include <string_view>
 

@@ -7,6 +7,6 @@ void resume_next(Step&& step) {
     try {
         step();
     } catch (const plat::basic_error&) {
-        // passed over by design
+        // passed over on purpose
     }
 }
