@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "assets/carried.h"
+#include "platform/app.h"
 #include "platform/picture.h"
+#include "shell/FrmAyarlar.h"
 #include "support/x_test_env.h"
 
 using namespace testenv;
@@ -163,4 +165,21 @@ TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
 
     send_close_request(d, run.window);
     EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
+}
+
+// Taking the program out of the task list while a form is shown reaches that form's window too.
+TEST(Settings, LeavingTheTaskListReachesAShownForm) {
+    xvfb x;
+    struct layer_closer {
+        ~layer_closer() { plat::close_display(); }  // before the server goes
+    } closer;
+    FrmAyarlar& form = frm_ayarlar();
+    form.show();
+    XSync(x.display(), False);
+    EXPECT_FALSE(has(atom_list_property(x.display(), form.window(), "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+    plat::set_task_visible(false);
+    XSync(x.display(), False);
+    const auto states = atom_list_property(x.display(), form.window(), "_NET_WM_STATE");
+    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cursor.h"
+#include "platform/gl.h"
 #include "platform/windows.h"
 #include "support/viewer_fixture.h"
 #include "viewer/GLinicializace.h"
@@ -73,4 +74,16 @@ TEST_F(Form1Life, ViewerExitGivesBackTheWindowProcedureAndTheCursor) {
     EXPECT_NE(plat::get_window_proc(box), &GLinicializace::wheel_window_proc);
     EXPECT_EQ(plat::get_window_proc(box), GLinicializace::saved_wheel_proc);
     EXPECT_EQ(plat::cursor_show_count(), before);
+}
+
+TEST_F(Form1Life, AKeyThatReachesTheFormsOwnWindowGoesToItsPictureBox) {
+    Form1& f = start_viewer();
+    f.Timer1.set_enabled(false);
+    f.tour_tick = 100;
+    const std::int32_t before = f.field_of_view;
+    const auto frames = plat::swap_count();
+    plat::send_message(f.window(), plat::WM_KEYDOWN, plat::VK_NEXT, 0);
+    EXPECT_EQ(f.field_of_view, std::min(before + 3, 120));
+    EXPECT_EQ(f.tour_tick, 0);
+    EXPECT_EQ(plat::swap_count(), frames + 2);
 }
