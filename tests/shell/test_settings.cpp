@@ -178,8 +178,13 @@ TEST(Settings, LeavingTheTaskListReachesAShownForm) {
     XSync(x.display(), False);
     EXPECT_FALSE(has(atom_list_property(x.display(), form.window(), "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
     plat::set_task_visible(false);
-    XSync(x.display(), False);
-    const auto states = atom_list_property(x.display(), form.window(), "_NET_WM_STATE");
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    // The layer's connection is not ours: syncing ours does not mean the server has read its requests.
+    std::vector<std::string> states;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            states = atom_list_property(x.display(), form.window(), "_NET_WM_STATE");
+            return has(states, "_NET_WM_STATE_SKIP_TASKBAR");
+        },
+        3s));
     EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
 }
