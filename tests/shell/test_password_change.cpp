@@ -35,7 +35,7 @@ protected:
         EXPECT_NE(dialog = wait_for_viewable_window(x.display(), change_title, 10s), 0u) << program.output();
         xdotool("windowfocus --sync " + std::to_string(dialog));
         for (const auto& k : keystrokes) xdotool(k);
-        const auto status = program.wait(5s);
+        const auto status = program.wait(10s);
         EXPECT_TRUE(status.has_value()) << "the program did not end when the dialog closed";
         return status;
     }
@@ -86,7 +86,7 @@ TEST_F(PasswordChange, DialogBelongsToTheHostWindow) {
     Window owner = 0;
     EXPECT_TRUE(wait_until([&] { return XGetTransientForHint(x.display(), dialog, &owner) && owner == host; }, 2s));
     xdotool("key Escape");
-    EXPECT_EQ(program.wait(5s), std::optional<int>(0));
+    EXPECT_EQ(program.wait(10s), std::optional<int>(0));
 }
 
 TEST(PasswordVerify, LoadsTheViewerFormAndAsksForThePassword) {

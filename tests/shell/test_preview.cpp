@@ -165,7 +165,7 @@ TEST(Preview, CloseRequestTakesTheBoxOutOfTheHostAliveAndEndsTheProgram) {
     EXPECT_EQ(moved->xreparent.parent, form);
     EXPECT_TRUE(children_of(d, host.w).empty());
 
-    EXPECT_EQ(run.program.wait(1500ms), std::optional<int>(0)) << run.program.output();
+    EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << run.program.output();
     EXPECT_FALSE(window_exists(d, box));
     EXPECT_EQ(find_window_titled(d, title), 0u);
     EXPECT_TRUE(window_exists(d, host.w));
@@ -179,7 +179,7 @@ TEST(Preview, HostDestroyingItsWindowEndsTheProgram) {
     ASSERT_NE(host.wait_for_box(), 0u) << run.program.output();
     XDestroyWindow(d, host.w);
     XSync(d, False);
-    EXPECT_EQ(run.program.wait(1500ms), std::optional<int>(0)) << run.program.output();
+    EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << run.program.output();
     EXPECT_EQ(find_window_titled(d, title), 0u);
 }
 

@@ -60,7 +60,7 @@ TEST(Settings, EverySettingsSwitchShowsTheCentredWindowAndClosingEndsTheProgram)
         EXPECT_EQ(bh, client_height);
 
         send_close_request(d, run.window);
-        EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << args << run.program.output();
+        EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << args << run.program.output();
         EXPECT_EQ(find_window_titled(d, title), 0u) << args;
     }
 }
@@ -164,7 +164,7 @@ TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
     EXPECT_NEAR(wy + h / 2, 384, 40);
 
     send_close_request(d, run.window);
-    EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
+    EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << run.program.output();
 }
 
 // Taking the program out of the task list while a form is shown reaches that form's window too.

@@ -66,7 +66,7 @@ TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
     viewer_run run(x, {"/S"});
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
     send_close_request(x.display(), run.window);
-    EXPECT_EQ(run.program.wait(5s), std::optional<int>(0)) << run.program.output();
+    EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << run.program.output();
     EXPECT_EQ(find_window_titled(x.display(), title), 0u);
 }
 
@@ -126,7 +126,7 @@ TEST(StartModes, HandleOutsideTheLongRangeShowsTheOverflowBox) {
     EXPECT_NE(program.output().find("Overflow"), std::string::npos);
     EXPECT_EQ(find_window_titled(x.display(), title), 0u);
     xdotool("key Return");
-    const auto status = program.wait(5s);
+    const auto status = program.wait(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);
 }

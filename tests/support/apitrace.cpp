@@ -1,11 +1,13 @@
 #include "support/apitrace.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace testenv {
 
@@ -14,10 +16,38 @@ std::string asan_options_allowing_preload() {
     return std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
 }
 
+namespace {
+
+// The system call a thread is blocked in, or -1 when it runs (or /proc does not tell).
+long blocking_syscall(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") return -1;
+    try {
+        return std::stol(first);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace
+
 void end_traced_program(process& tracer) {
     std::ifstream children("/proc/" + std::to_string(tracer.pid()) + "/task/" + std::to_string(tracer.pid()) + "/children");
     int child = 0;
-    if (children >> child && child > 0) ::kill(child, SIGTERM);
+    if (!(children >> child) || child <= 0) return;
+    // A signal that lands in the middle of a traced call makes the tracer skip its flush, and the
+    // trace loses everything since its last write. Wait until the program sits in its event wait.
+    const auto in_poll = [&] {
+        const long call = blocking_syscall(child);
+        return call == SYS_poll || call == SYS_ppoll;
+    };
+    wait_until([&] {
+        if (!in_poll()) return false;
+        std::this_thread::sleep_for(20ms);
+        return in_poll();
+    }, 10s, 5ms);
+    ::kill(child, SIGTERM);
 }
 
 std::vector<std::string> apitrace_dump(const std::filesystem::path& trace, const std::string& extra_args) {

@@ -15,7 +15,8 @@ std::string asan_options_allowing_preload();
 
 // Ends the traced program with SIGTERM, on which the tracer writes out the rest of its trace (an
 // ordinary end of the program leaves through _Exit and loses the tail). apitrace runs the
-// program as its child.
+// program as its child. The signal waits (up to 10 s) for the program to sit in its event wait,
+// because the tracer drops its unwritten calls when the signal lands inside one.
 void end_traced_program(process& tracer);
 
 // The calls of a trace, one line each, as `apitrace dump` prints them with `extra_args`.

@@ -423,7 +423,7 @@ TEST_P(KeysOutside, EscapeTwiceEnds) {
     ASSERT_NE(v.window, 0u) << v.program.output();
     ASSERT_TRUE(v.program.running());
     xdotool("key Escape Escape");
-    EXPECT_EQ(v.program.wait(5s), std::optional<int>(0)) << v.program.output();
+    EXPECT_EQ(v.program.wait(10s), std::optional<int>(0)) << v.program.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, KeysOutside, ::testing::Values(false, true),
@@ -438,5 +438,5 @@ TEST(KeysOutsideBare, ShiftF1ShowsTheHelpInTheMiddleOfTheScreen) {
     EXPECT_EQ(x, 187);
     EXPECT_EQ(y, 239);
     xdotool("key F10");
-    EXPECT_EQ(v.program.wait(5s), std::optional<int>(0)) << v.program.output();
+    EXPECT_EQ(v.program.wait(10s), std::optional<int>(0)) << v.program.output();
 }

@@ -306,5 +306,5 @@ TEST(SphereTrace, EveryDefinitionOfListOneIsOneClearAndThirtyTwoStrips) {
         ++complete;
         k = end;
     }
-    EXPECT_GE(complete, 1);
+    EXPECT_GE(complete, 1) << "lines " << lines.size() << " definitions " << definitions << " last " << lines.back() << program.output();
 }

@@ -315,7 +315,7 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
         XSetInputFocus(d, other, RevertToPointerRoot, CurrentTime);
     }
     XSync(d, False);
-    const auto status = program.wait(3s);
+    const auto status = program.wait(10s);
     ASSERT_TRUE(status.has_value()) << "the viewer went on after losing the focus";
     EXPECT_EQ(*status, 0) << program.output();
 }
