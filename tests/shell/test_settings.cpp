@@ -89,18 +89,26 @@ TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
                 if (channel_distance(at(col + 2, row + 2), chart_pixel(col, row)) > 8) return false;
         return true;
     };
+    std::vector<std::uint32_t> bottom_frame, right_frame;
+    auto read_frame = [&] {
+        bottom_frame.clear();
+        right_frame.clear();
+        for (int col = 2; col < box_width - 2; ++col) bottom_frame.push_back(at(col, client_height - 1));
+        for (int row = 2; row < client_height - 2; ++row) right_frame.push_back(at(box_width - 1, row));
+        return std::count(bottom_frame.begin(), bottom_frame.end(), bottom_frame.front()) ==
+               static_cast<long>(bottom_frame.size());
+    };
+    // The frame is drawn after the picture: wait for both.
     ASSERT_TRUE(wait_until(
         [&] {
             shown = screen_pixels(d, wx, wy, client_width, client_height);
-            return shown.size() == static_cast<std::size_t>(client_width * client_height) && inside_matches();
+            return shown.size() == static_cast<std::size_t>(client_width * client_height) && inside_matches() &&
+                   read_frame();
         },
         5s));
     // The last inside row is chart row 236; the two rows below it are the frame, not the chart.
     for (int col = 2; col < box_width - 2; col += 7)
         EXPECT_LE(channel_distance(at(col, client_height - 3), chart_pixel(col - 2, client_height - 5)), 8) << col;
-    std::vector<std::uint32_t> bottom_frame, right_frame;
-    for (int col = 2; col < box_width - 2; ++col) bottom_frame.push_back(at(col, client_height - 1));
-    for (int row = 2; row < client_height - 2; ++row) right_frame.push_back(at(box_width - 1, row));
     EXPECT_EQ(std::count(bottom_frame.begin(), bottom_frame.end(), bottom_frame.front()), static_cast<long>(bottom_frame.size()));
     EXPECT_EQ(std::count(right_frame.begin(), right_frame.end(), right_frame.front()), static_cast<long>(right_frame.size()));
     EXPECT_EQ(at(0, 0), at(0, client_height / 2));  // left frame line
