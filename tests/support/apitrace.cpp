@@ -66,6 +66,8 @@ std::vector<std::string> apitrace_dump(const std::filesystem::path& trace, const
             line.clear();
         }
     }
+    // The call the signal interrupted is marked and may lack its output: it says nothing.
+    if (!lines.empty() && lines.back().ends_with("// incomplete")) lines.pop_back();
     return lines;
 }
 

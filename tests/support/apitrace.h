@@ -19,7 +19,8 @@ std::string asan_options_allowing_preload();
 // because the tracer drops its unwritten calls when the signal lands inside one.
 void end_traced_program(process& tracer);
 
-// The calls of a trace, one line each, as `apitrace dump` prints them with `extra_args`.
+// The calls of a trace, one line each, as `apitrace dump` prints them with `extra_args`; a last
+// call cut by the signal is left out.
 std::vector<std::string> apitrace_dump(const std::filesystem::path& trace, const std::string& extra_args = {});
 
 }  // namespace testenv
