@@ -169,21 +169,24 @@ xvfb::xvfb(options o) {
     if (o.window_manager) start_window_manager();
 }
 
+namespace {
+
+bool has_property(Display* d, Window w, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, w, property, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data);
+    if (data) XFree(data);
+    return type != None;
+}
+
+}  // namespace
+
 void xvfb::start_window_manager() {
     wm_pid_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "");
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool ready = wait_until(
-        [&] {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
-                               &after, &data);
-            if (data) XFree(data);
-            return n == 1;
-        },
-        5000ms);
+    const bool ready = wait_until([&] { return has_property(display_, DefaultRootWindow(display_), check); }, 5000ms);
     if (!ready) throw std::runtime_error("openbox did not start");
     // NOTE: openbox drops map requests for a short while after it announces itself; a probe
     // window that it has framed (it carries WM_STATE) shows that it manages new windows.
@@ -192,18 +195,7 @@ void xvfb::start_window_manager() {
     for (int attempt = 0; attempt < 20; ++attempt) {
         XMapWindow(display_, probe);
         XSync(display_, False);
-        const bool managed = wait_until(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long n = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(display_, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &n, &after,
-                                   &data);
-                if (data) XFree(data);
-                return type != None;
-            },
-            250ms);
+        const bool managed = wait_until([&] { return has_property(display_, probe, wm_state); }, 250ms);
         if (managed) break;
     }
     XDestroyWindow(display_, probe);
