@@ -10,7 +10,7 @@ packages=(
   libgtest-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool openbox x11-utils apitrace)
+  packages+=(xvfb xauth xdotool openbox twm icewm xfwm4 dbus dbus-x11 x11-xkb-utils x11-utils apitrace)
   shift
 fi
 packages+=("$@")  # what a development script needs beyond these

@@ -117,7 +117,7 @@ TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
 }
 
 TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
-    xvfb x({.window_manager = true});
+    xvfb x({.window_manager = wm::openbox});
     Display* d = x.display();
     settings_run run(x, "/c");
     ASSERT_NE(run.window, 0u) << run.program.output();

@@ -35,7 +35,7 @@ struct viewer_run {
 class StartModes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(StartModes, ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor) {
-    xvfb x({.window_manager = GetParam()});
+    xvfb x({.window_manager = GetParam() ? wm::openbox : wm::none});
     viewer_run run(x, {"/S"});
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
     int wx = 0, wy = 0, w = 0, h = 0;
@@ -62,7 +62,7 @@ TEST_P(StartModes, ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor) {
 }
 
 TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
-    xvfb x({.window_manager = GetParam()});
+    xvfb x({.window_manager = GetParam() ? wm::openbox : wm::none});
     viewer_run run(x, {"/S"});
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
     send_close_request(x.display(), run.window);

@@ -148,7 +148,7 @@ xvfb::xvfb(options o) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                  std::to_string(o.width) + "x" + std::to_string(o.height) + "x24", "-nolisten", "tcp",
+                                  std::to_string(o.width) + "x" + std::to_string(o.height) + "x" + std::to_string(o.depth), "-nolisten", "tcp",
                                   "-noreset"};
     if (!o.glx) {
         argv.push_back("-extension");
@@ -166,7 +166,7 @@ xvfb::xvfb(options o) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) throw std::runtime_error("cannot connect to " + name_);
-    if (o.window_manager) start_window_manager();
+    if (o.window_manager != wm::none) start_window_manager(o.window_manager);
 }
 
 namespace {
@@ -183,14 +183,67 @@ bool has_property(Display* d, Window w, Atom property) {
 
 }  // namespace
 
-void xvfb::start_window_manager() {
-    wm_pid_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, "");
+const char* wm_name(wm kind) {
+    switch (kind) {
+    case wm::none: return "none";
+    case wm::openbox: return "openbox";
+    case wm::twm: return "twm";
+    case wm::icewm: return "icewm";
+    case wm::xfwm4: return "xfwm4";
+    }
+    return "?";
+}
+
+namespace {
+
+std::vector<std::string> wm_command(wm kind) {
+    switch (kind) {
+    case wm::openbox: return {"openbox", "--sm-disable"};
+    case wm::twm: return {"twm"};  // its stock configuration: places windows without hints by hand
+    case wm::icewm: return {"icewm"};
+    // xfwm4 wants a session bus; its compositor would only slow the software server down.
+    case wm::xfwm4: return {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+    case wm::none: break;
+    }
+    return {};
+}
+
+bool redirect_taken(Display* d) {
+    static bool refused = false;
+    refused = false;
+    XSync(d, False);
+    auto* old = XSetErrorHandler([](Display*, XErrorEvent* e) {
+        if (e->error_code == BadAccess) refused = true;
+        return 0;
+    });
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSelectInput(d, DefaultRootWindow(d), 0);
+    XSync(d, False);
+    XSetErrorHandler(old);
+    return refused;
+}
+
+}  // namespace
+
+void xvfb::start_window_manager(wm kind) {
+    wm_pid_ = spawn(wm_command(kind), {"DISPLAY=" + name_}, "");
+    // Every manager takes the root's redirect; the EWMH ones also announce themselves.
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool ready = wait_until([&] { return has_property(display_, DefaultRootWindow(display_), check); }, 5000ms);
-    if (!ready) throw std::runtime_error("openbox did not start");
-    // NOTE: openbox drops map requests for a short while after it announces itself; a probe
-    // window that it has framed (it carries WM_STATE) shows that it manages new windows.
+    const bool ewmh = kind != wm::twm;
+    const bool ready = wait_until(
+        [&] {
+            return redirect_taken(display_) && (!ewmh || has_property(display_, DefaultRootWindow(display_), check));
+        },
+        10000ms);
+    if (!ready) throw std::runtime_error(std::string(wm_name(kind)) + " did not start");
+    // NOTE: openbox 3.6 drops map requests for a short while after it announces itself; a probe
+    // window that it has framed (it carries WM_STATE) shows that it manages new windows. The probe
+    // carries a position, so twm's stock configuration does not ask the user to place it.
     const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    XSetWMNormalHints(display_, probe, &hints);
     const Atom wm_state = XInternAtom(display_, "WM_STATE", False);
     for (int attempt = 0; attempt < 20; ++attempt) {
         XMapWindow(display_, probe);
@@ -200,6 +253,12 @@ void xvfb::start_window_manager() {
     }
     XDestroyWindow(display_, probe);
     XSync(display_, False);
+}
+
+bool xvfb::set_layout(const std::string& layout) const {
+    const std::string command = "setxkbmap -display " + name_ + " " + layout + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 xvfb::~xvfb() {

@@ -41,14 +41,19 @@ private:
     std::filesystem::path log_;
 };
 
+// The window managers a test can run under; none is the bare server.
+enum class wm { none, openbox, twm, icewm, xfwm4 };
+const char* wm_name(wm kind);
+
 // An Xvfb on a free display number, made the DISPLAY of this test process.
 class xvfb {
 public:
     struct options {
         int width = 1024;
         int height = 768;
+        int depth = 24;  // 8 (PseudoColor), 16, 24 or 30
         bool glx = true;
-        bool window_manager = false;  // openbox
+        wm window_manager = wm::none;
     };
     xvfb();
     explicit xvfb(options o);
@@ -59,9 +64,11 @@ public:
     Display* display() const { return display_; }  // a connection of the test's own
     // Environment for a child: DISPLAY, software GL, private XDG folders.
     std::vector<std::string> child_env(const temp_dir& home) const;
+    // Switches the server's keyboard layout ("us", "tr", "ru"); true when setxkbmap succeeded.
+    bool set_layout(const std::string& layout) const;
 
 private:
-    void start_window_manager();
+    void start_window_manager(wm kind);
     int pid_ = -1;
     int wm_pid_ = -1;
     std::string name_;

@@ -406,7 +406,7 @@ struct viewer_program {
     temp_dir home;
     process program;
     Window window = 0;  // 0 unless the viewer shows and takes keys
-    explicit viewer_program(bool wm) : x({.window_manager = wm}), program({exe(), "/S"}, x.child_env(home)) {
+    explicit viewer_program(bool with_wm) : x({.window_manager = with_wm ? wm::openbox : wm::none}), program({exe(), "/S"}, x.child_env(home)) {
         window = wait_for_viewable_window(x.display(), title, 15s);
         // The viewer's picture box holds the focus, as its Activate event or a tick leaves it.
         // Before that the form itself may hold it, and the form takes no keys.

@@ -278,15 +278,15 @@ bool help_shown(Display* d, Window viewer) {
 }  // namespace
 
 TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
-    const bool wm = GetParam();
-    xvfb x({.window_manager = wm});
+    const bool with_wm = GetParam();
+    xvfb x({.window_manager = with_wm ? wm::openbox : wm::none});
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
     const Window viewer = wait_for_viewable_window(d, title, 15s);
     ASSERT_NE(viewer, 0u) << program.output();
     // The viewer's picture box holds the focus, as its Activate event or a tick leaves it.
-    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(d, viewer) && (!wm || active_window(d) == viewer); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(d, viewer) && (!with_wm || active_window(d) == viewer); }, 5s));
     // The watch remembers the viewer's window at a tick that sees it active. Ticks come from the
     // viewer's loop between its events: one that shows the help and, well over a tick's period
     // later, one that hides it again bracket at least one tick.
@@ -302,7 +302,7 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
     XMapRaised(d, other);
     XSync(d, False);
     ASSERT_TRUE(wait_until([&] { return is_viewable(d, other); }, 3s));
-    if (wm) {
+    if (with_wm) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = other;
