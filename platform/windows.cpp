@@ -3,8 +3,8 @@
 
 #include <X11/Xatom.h>
 
-#include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/x11_context.h"
 
@@ -14,34 +14,37 @@ using namespace x11;
 
 namespace {
 
+// ASCII letters only, whatever the locale: in a Turkish one tolower('I') is not 'i'.
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
-    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     return out;
 }
 
-bool read_title(Window w, std::string& out) {
+// Every title a window carries, as UTF-8: _NET_WM_NAME and WM_NAME, each in whatever encoding
+// its client stored (STRING, UTF8_STRING, COMPOUND_TEXT). Xlib converts all three without a locale.
+std::vector<std::string> read_titles(Window w) {
     auto& c = ctx();
     Display* d = c.display.get();
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, c.atoms.net_wm_name, 0, 1024, False, c.atoms.utf8_string, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        x_unique<unsigned char> owner(data);
-        if (type == c.atoms.utf8_string && format == 8) {
-            out.assign(reinterpret_cast<const char*>(data), count);
-            return true;
-        }
+    std::vector<std::string> titles;
+    for (const Atom property : {c.atoms.net_wm_name, static_cast<Atom>(XA_WM_NAME)}) {
+        XTextProperty text{};
+        if (!XGetTextProperty(d, w, &text, property) || !text.value) continue;
+        x_unique<unsigned char> owner(text.value);
+        char** list = nullptr;
+        int count = 0;
+        // A positive result counts characters that had no UTF-8 form; the rest still compares.
+        if (Xutf8TextPropertyToTextList(d, &text, &list, &count) < Success || !list) continue;
+        for (int i = 0; i < count; ++i) titles.emplace_back(list[i]);
+        XFreeStringList(list);
     }
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-        x_unique<char> owner(name);
-        out = name;
-        return true;
-    }
+    return titles;
+}
+
+bool has_title(Window w, const std::string& wanted) {
+    for (const std::string& title : read_titles(w))
+        if (lower_ascii(title) == wanted) return true;
     return false;
 }
 
@@ -59,10 +62,7 @@ bool has_property(Window w, Atom property) {
 
 // A client window under a window manager's frame carries WM_STATE.
 Window find_titled(Window w, const std::string& wanted, int depth, bool is_root_child) {
-    std::string title;
-    if ((is_root_child || has_property(w, ctx().atoms.wm_state)) && read_title(w, title) &&
-        lower_ascii(title) == wanted)
-        return w;
+    if ((is_root_child || has_property(w, ctx().atoms.wm_state)) && has_title(w, wanted)) return w;
     if (depth == 0) return 0;
     Window root_ret = 0, parent_ret = 0;
     Window* children = nullptr;

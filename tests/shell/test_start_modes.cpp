@@ -116,6 +116,43 @@ TEST(StartModes, SecondViewerOrAnyWindowWithTheTitleStopsAStart) {
     EXPECT_TRUE(first.program.running());
 }
 
+// Titles as other clients store them: the guard reads every title a window has, in any encoding.
+TEST(StartModes, AWindowTitledInAnyEncodingStopsAStart) {
+    xvfb x;
+    Display* d = x.display();
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom compound = XInternAtom(d, "COMPOUND_TEXT", False);
+    const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+    struct title_property {
+        Atom property, encoding;
+        std::string bytes;
+    };
+    struct decoy_case {
+        const char* what;
+        std::vector<title_property> titles;
+    };
+    const std::vector<decoy_case> cases = {
+        {"WM_NAME in UTF8_STRING only", {{XA_WM_NAME, utf8, "quenmira EKRAN koruyucusu"}}},
+        // ESC ( B designates ASCII: a reader that takes compound text for plain bytes misses it.
+        {"WM_NAME in COMPOUND_TEXT", {{XA_WM_NAME, compound, "\x1b(BQuenmira Ekran KORUYUCUSU"}}},
+        {"_NET_WM_NAME differs, WM_NAME matches",
+         {{net_wm_name, utf8, "Ba\xc5\x9fka bir pencere"}, {XA_WM_NAME, XA_STRING, "Quenmira Ekran Koruyucusu"}}},
+    };
+    for (const auto& c : cases) {
+        const Window decoy = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        for (const auto& t : c.titles)
+            XChangeProperty(d, decoy, t.property, t.encoding, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(t.bytes.data()), static_cast<int>(t.bytes.size()));
+        XSync(d, False);
+        temp_dir home;
+        process blocked({exe(), "/S"}, x.child_env(home));
+        EXPECT_EQ(blocked.wait(10s), std::optional<int>(0)) << c.what;
+        EXPECT_EQ(find_window_titled(d, title, false), 0u) << c.what;
+        XDestroyWindow(d, decoy);
+        XSync(d, False);
+    }
+}
+
 TEST(StartModes, HandleOutsideTheLongRangeShowsTheOverflowBox) {
     xvfb x;
     temp_dir home;
