@@ -60,9 +60,12 @@ double container::from_pixels_y(double px) const { return scale == scale_mode::p
 
 // ---- timer -------------------------------------------------------------------------------------
 
-timer::timer(form& owner) { owner.add_timer(*this); }
+timer::timer(form& owner) : form_(&owner) { owner.add_timer(*this); }
 
-timer::~timer() { stop_counting(); }
+timer::~timer() {
+    stop_counting();
+    form_->remove_timer(*this);
+}
 
 void timer::set_interval(int milliseconds) {
     interval_ = milliseconds;
@@ -101,12 +104,20 @@ struct picture_box::image_cache {
     int width = 0, height = 0;
 };
 
-picture_box::picture_box(container& parent, std::string name) : parent_(&parent), name_(std::move(name)) {
-    parent.owning_form().add_control(*this);
-    if (auto* box = dynamic_cast<picture_box*>(&parent)) box->add_child(*this);
+picture_box::picture_box(container& parent, std::string name)
+    : parent_(&parent),
+      parent_box_(dynamic_cast<picture_box*>(&parent)),
+      form_(&parent.owning_form()),
+      name_(std::move(name)) {
+    form_->add_control(*this);
+    if (parent_box_) parent_box_->add_child(*this);
 }
 
-picture_box::~picture_box() { destroy_window(); }
+picture_box::~picture_box() {
+    destroy_window();
+    if (parent_box_) parent_box_->remove_child(*this);
+    form_->remove_control(*this);
+}
 
 label& picture_box::add_label() {
     labels.push_back(std::make_unique<label>(*this));
@@ -140,7 +151,7 @@ void picture_box::move(double left, double top, double width, double height) {
 
 void picture_box::apply_geometry() {
     if (!window_) return;
-    const int offset = dynamic_cast<picture_box*>(parent_) ? static_cast<picture_box*>(parent_)->client_offset() : 0;
+    const int offset = parent_box_ ? parent_box_->client_offset() : 0;
     const int x = to_px(parent_->to_pixels_x(left_)) + offset;
     const int y = to_px(parent_->to_pixels_y(top_)) + offset;
     const int w = to_px(parent_->to_pixels_x(width_));
@@ -230,6 +241,8 @@ void picture_box::destroy_window() {
 }
 
 void picture_box::add_child(picture_box& box) { children_.push_back(&box); }
+
+void picture_box::remove_child(picture_box& box) { std::erase(children_, &box); }
 
 void picture_box::draw_picture_and_labels() {
     Display* d = dpy();
@@ -350,9 +363,10 @@ lresult picture_box::own_window_proc(hwnd window, std::uint32_t message, std::in
 
 form::form(std::string caption_text) : caption(std::move(caption_text)) {}
 
+// The controls are gone by now (members die before their base): each has taken its window and its
+// timer entry with it, so only the form's own window is left.
 form::~form() {
     if (loaded_ && has_context()) {
-        for (picture_box* b : boxes_) b->destroy_window();
         auto& c = ctx();
         {
             error_trap trap;
@@ -362,11 +376,12 @@ form::~form() {
         if (c.active_form == this) c.active_form = nullptr;
         --c.loaded_forms;
     }
-    for (timer* t : timers_) t->stop_counting();
 }
 
 void form::add_control(picture_box& box) { boxes_.push_back(&box); }
+void form::remove_control(picture_box& box) { std::erase(boxes_, &box); }
 void form::add_timer(timer& t) { timers_.push_back(&t); }
+void form::remove_timer(timer& t) { std::erase(timers_, &t); }
 
 label& form::add_label() {
     labels.push_back(std::make_unique<label>(*this));

@@ -82,6 +82,7 @@ public:
     std::int64_t period_ns() const;
 
 private:
+    form* form_;
     int interval_ = 0;
     bool enabled_ = true;
     bool counting_ = false;
@@ -136,6 +137,7 @@ public:
     void destroy_window();
     void paint_now();
     void add_child(picture_box& box);
+    void remove_child(picture_box& box);
     int client_offset() const;  // border width in pixels
     static lresult own_window_proc(hwnd window, std::uint32_t message, std::int32_t wparam, std::int32_t lparam);
 
@@ -144,6 +146,8 @@ private:
     void update_mapping(bool raise);
     void draw_picture_and_labels();
     container* parent_;
+    picture_box* parent_box_;  // the box this one sits in, if any
+    form* form_;
     std::string name_;
     hwnd window_ = 0;
     double left_ = 0, top_ = 0, width_ = 100, height_ = 100;
@@ -204,10 +208,13 @@ public:
     hwnd container_window() const override { return window_; }
     form& owning_form() override { return *this; }
 
-    // Controls register themselves with their form when they are made.
+    // Controls register themselves with their form when they are made and leave it when they
+    // are destroyed: a derived form's controls die before this base does.
     void add_control(picture_box& box);
+    void remove_control(picture_box& box);
     picture_box* box_of(hwnd window) const;
     void add_timer(timer& t);
+    void remove_timer(timer& t);
     label& add_label();
     std::vector<std::unique_ptr<label>> labels;
 
