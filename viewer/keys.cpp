@@ -13,13 +13,80 @@ namespace {
 constexpr float scale_ceiling = 9.99999f;
 constexpr float scale_floor = 0.00321f;
 
-// A light call takes four values from a start element on. Where the array holds fewer than four
-// from there, the rest are ours: F7 gives a warm yellow like its key cap, F8 a low light.
-void light(GLenum parameter, const std::array<float, 4>& light_values, std::size_t start,
-           std::array<float, 4> beyond = {}) {
+// One call of a lighting preset: what `light_values` holds at the call and the element the call
+// takes its four values from. Where the array holds fewer than four from there, the rest are ours
+// (`beyond`): F7 gives a warm yellow like its key cap, F8 a dim, slightly cool low light.
+struct light_call {
+    GLenum parameter;
+    std::array<float, 4> light_values;
+    std::size_t start;
+    std::array<float, 3> beyond;
+};
+
+struct lighting_preset {
+    std::int16_t key;
+    std::array<light_call, 3> calls;  // ambient, diffuse, specular of light 0
+};
+
+constexpr lighting_preset lighting_presets[] = {
+    {plat::VK_F4,
+     {{{GL_AMBIENT, {0, 11, 0, 0}, 0, {}}, {GL_DIFFUSE, {0, 100, 0, 0}, 0, {}}, {GL_SPECULAR, {0, 0, 0, 0}, 0, {}}}}},
+    {plat::VK_F5,
+     {{{GL_AMBIENT, {11, 0, 0, 0}, 0, {}}, {GL_DIFFUSE, {100, 0, 0, 0}, 0, {}}, {GL_SPECULAR, {0, 0, 0, 0}, 0, {}}}}},
+    {plat::VK_F6,
+     {{{GL_AMBIENT, {0, 0, 25, 5}, 0, {}}, {GL_DIFFUSE, {0, 0, 100, 5}, 0, {}}, {GL_SPECULAR, {0, 0, 0, 5}, 0, {}}}}},
+    {plat::VK_F7,
+     {{{GL_AMBIENT, {25, 52, 55, 255}, 2, {0, 1}},
+       {GL_DIFFUSE, {1000, 1000, 1000, 1000}, 2, {0, 1}},
+       {GL_SPECULAR, {1000, 1000, 1000, 1000}, 2, {0, 1}}}}},
+    {plat::VK_F8,
+     {{{GL_AMBIENT, {0, 0, 0.8f, 0}, 3, {0.25f, 0.25f, 1}},
+       {GL_DIFFUSE, {0, 0, 0.8f, 0}, 3, {0.3f, 0.3f, 1}},
+       {GL_SPECULAR, {0, 0, 0.8f, 0}, 2, {0.1f, 1}}}}},
+};
+
+// Four values from the start element on, the array's own first.
+std::array<float, 4> given_values(const std::array<float, 4>& light_values, std::size_t start,
+                                  const std::array<float, 3>& beyond) {
     std::array<float, 4> given{};
     for (std::size_t k = 0; k < 4; ++k) given[k] = start + k < 4 ? light_values[start + k] : beyond[start + k - 4];
-    glLightfv(GL_LIGHT0, parameter, given.data());
+    return given;
+}
+
+const lighting_preset* preset_of(std::int16_t key) {
+    for (const lighting_preset& p : lighting_presets)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+void switch_lighting_on(const lighting_preset& preset) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    for (const light_call& call : preset.calls) {
+        const auto given = given_values(call.light_values, call.start, call.beyond);
+        glLightfv(GL_LIGHT0, call.parameter, given.data());
+    }
+}
+
+// What F8 adds after its lights; it stays for the rest of the run.
+void low_light_state() {
+    const std::array<float, 4> light_values{0, 1, 2, 3};
+    const auto material = given_values(light_values, 2, {0.2f, 1});
+    glMaterialfv(GL_FRONT, GL_AMBIENT, material.data());
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    const float shininess = 128.0f;
+    glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+    glLineWidth(0.5f);
 }
 
 }  // namespace
@@ -34,7 +101,6 @@ void Form1::show_help_picture() {
 
 void Form1::key_isle(std::int16_t& KeyCode) {
     tour_tick = 0;
-    std::array<float, 4> light_values{};
 
     switch (KeyCode) {
     case plat::VK_ESCAPE:
@@ -96,72 +162,12 @@ void Form1::key_isle(std::int16_t& KeyCode) {
     case plat::VK_F5:
     case plat::VK_F6:
     case plat::VK_F7:
-    case plat::VK_F8: {
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_LIGHT1);
-        switch (KeyCode) {
-        case plat::VK_F4:
-            light_values = {0, 11, 0, 0};
-            light(GL_AMBIENT, light_values, 0);
-            light_values = {0, 100, 0, 0};
-            light(GL_DIFFUSE, light_values, 0);
-            light_values = {0, 0, 0, 0};
-            light(GL_SPECULAR, light_values, 0);
-            break;
-        case plat::VK_F5:
-            light_values = {11, 0, 0, 0};
-            light(GL_AMBIENT, light_values, 0);
-            light_values = {100, 0, 0, 0};
-            light(GL_DIFFUSE, light_values, 0);
-            light_values = {0, 0, 0, 0};
-            light(GL_SPECULAR, light_values, 0);
-            break;
-        case plat::VK_F6:
-            light_values = {0, 0, 25, 5};
-            light(GL_AMBIENT, light_values, 0);
-            light_values = {0, 0, 100, 5};
-            light(GL_DIFFUSE, light_values, 0);
-            light_values = {0, 0, 0, 5};
-            light(GL_SPECULAR, light_values, 0);
-            break;
-        case plat::VK_F7:
-            // Red and green come from the array; blue and alpha make the key cap's yellow.
-            light_values = {25, 52, 55, 255};
-            light(GL_AMBIENT, light_values, 2, {0, 1});
-            light_values = {1000, 1000, 1000, 1000};
-            light(GL_DIFFUSE, light_values, 2, {0, 1});
-            light(GL_SPECULAR, light_values, 2, {0, 1});
-            break;
-        default: {
-            // F8: a dim, slightly cool low light.
-            light_values = {0, 0, 0.8f, 0};
-            light(GL_AMBIENT, light_values, 3, {0.25f, 0.25f, 1});
-            light(GL_DIFFUSE, light_values, 3, {0.3f, 0.3f, 1});
-            light(GL_SPECULAR, light_values, 2, {0.1f, 1});
-            light_values = {0, 1, 2, 3};
-            std::array<float, 4> material{light_values[2], light_values[3], 0.2f, 1};
-            glMaterialfv(GL_FRONT, GL_AMBIENT, material.data());
-            glEnable(GL_COLOR_MATERIAL);
-            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-            const float shininess = 128.0f;
-            glMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-            glEnable(GL_TEXTURE_2D);
-            glPolygonMode(GL_FRONT, GL_FILL);
-            glShadeModel(GL_FLAT);
-            glEnable(GL_NORMALIZE);
-            glEnable(GL_LINE_SMOOTH);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
-            glLineWidth(0.5f);
-            break;
-        }
-        }
+    case plat::VK_F8:
+        switch_lighting_on(*preset_of(KeyCode));
+        if (KeyCode == plat::VK_F8) low_light_state();
         otoc();
         Pohled();
         break;
-    }
     case plat::VK_F9:
         Picture2.set_visible(false);
         break;

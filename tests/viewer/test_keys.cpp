@@ -349,6 +349,17 @@ TEST_F(Keys, EachPresetSetsAllThreeValuesOfLightZeroAnew) {
     expect_preset(presets[2]);
 }
 
+TEST_F(Keys, F3SwitchesOffEveryLightAPresetSwitchedOn) {
+    Form1& f = start_still_viewer();
+    for (const preset& p : presets) {
+        press(f, p.key);
+        ASSERT_TRUE(glIsEnabled(GL_LIGHT1)) << "key " << p.key;
+        EXPECT_EQ(press(f, plat::VK_F3), 1u);
+        for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_LIGHT1})
+            EXPECT_FALSE(glIsEnabled(cap)) << "cap " << cap << " after key " << p.key;
+    }
+}
+
 TEST_F(Keys, F8AddsStateThatOutlivesTheOtherLightingKeys) {
     Form1& f = start_still_viewer();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
