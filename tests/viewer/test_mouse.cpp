@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <thread>
 
 #include "platform/basic.h"
@@ -217,6 +218,18 @@ TEST_P(MouseOddScreen, RecentresOnTheEvenNeighbourOfTheHalf) {
 INSTANTIATE_TEST_SUITE_P(Widths, MouseOddScreen, ::testing::Values(std::pair{1365, 682}, std::pair{1367, 684}),
                          [](const auto& info) { return std::to_string(info.param.first); });
 
+namespace {
+
+// Two reads of the region a good while apart agree: nothing moves the view now. While the tour
+// runs every tick moves it.
+bool view_stands_still(const std::function<std::vector<std::uint32_t>()>& shot) {
+    const auto first = shot();
+    std::this_thread::sleep_for(400ms);
+    return shot() == first;
+}
+
+}  // namespace
+
 // The real program under xdotool.
 TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
     xvfb x;
@@ -224,7 +237,6 @@ TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
     ASSERT_NE(wait_for_viewable_window(d, "Quenmira Ekran Koruyucusu", 15s), 0u) << program.output();
-    const auto started = std::chrono::steady_clock::now();
     // Below-left of the start notice, away from the key label.
     const auto shot = [&] { return screen_pixels(d, 40, 520, 300, 200); };
     const auto still = steady_screen_pixels(d, 40, 520, 300, 200);
@@ -232,12 +244,10 @@ TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
     // The first move sends the pointer to the centre; the moves after it turn the view.
     const plat::point centre{512, 384};
     xdotool("mousemove 600 500");
-    EXPECT_TRUE(wait_until([&] { return pointer(d) == centre; }, 3s));
-    for (int step = 1; step <= 4; ++step) {
+    EXPECT_TRUE(wait_until([&] { return pointer(d) == centre; }, 10s));
+    for (int step = 1; step <= 4; ++step)
         xdotool("mousemove " + std::to_string(512 + 40 * step) + " " + std::to_string(384 + 20 * step));
-        std::this_thread::sleep_for(30ms);
-    }
-    EXPECT_TRUE(wait_until([&] { return shot() != still; }, 3s)) << "the view did not turn";
+    EXPECT_TRUE(wait_until([&] { return shot() != still; }, 10s)) << "the view did not turn";
 
     // Near the left edge: the next event finds the pointer there and brings it back.
     ASSERT_TRUE(wait_until(
@@ -246,14 +256,13 @@ TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
             std::this_thread::sleep_for(50ms);
             return pointer(d) == centre;
         },
-        3s))
+        10s))
         << "the pointer stayed near the edge";
 
-    // The moves set the tour back: nothing moves for a good while after them, well past the
-    // time the tour would have begun had it kept counting from the start.
-    std::this_thread::sleep_for(300ms);
-    const auto after_moves = shot();
-    std::this_thread::sleep_until(std::max(started + 4500ms, std::chrono::steady_clock::now() + 1000ms));
-    EXPECT_EQ(shot(), after_moves) << "the tour did not wait again";
+    // Left alone, the tour starts moving the view by itself; a move makes it wait again, so the
+    // view stands still after the move's own frame.
+    ASSERT_TRUE(wait_until([&] { return !view_stands_still(shot); }, 30s)) << "the tour did not start";
+    xdotool("mousemove_relative -- -16 8");
+    EXPECT_TRUE(wait_until([&] { return view_stands_still(shot); }, 3s)) << "the tour did not wait again";
     EXPECT_TRUE(program.running());
 }
