@@ -1,44 +1,13 @@
 // The one translation from X events into the layer's messages, sent through each window's
 // current procedure.
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include "platform/forms.h"
+#include "platform/keyboard.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
 
 namespace plat::x11 {
 
 namespace {
-
-std::int16_t virtual_key(KeySym sym) {
-    if (sym >= XK_F1 && sym <= XK_F24) return static_cast<std::int16_t>(VK_F1 + (sym - XK_F1));
-    if (sym >= XK_a && sym <= XK_z) return static_cast<std::int16_t>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z) return static_cast<std::int16_t>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9) return static_cast<std::int16_t>('0' + (sym - XK_0));
-    if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<std::int16_t>(96 + (sym - XK_KP_0));
-    switch (sym) {
-    case XK_Escape: return VK_ESCAPE;
-    case XK_Prior: case XK_KP_Prior: return VK_PRIOR;
-    case XK_Next: case XK_KP_Next: return VK_NEXT;
-    case XK_End: case XK_KP_End: return VK_END;
-    case XK_Home: case XK_KP_Home: return VK_HOME;
-    case XK_Left: case XK_KP_Left: return VK_LEFT;
-    case XK_Up: case XK_KP_Up: return VK_UP;
-    case XK_Right: case XK_KP_Right: return VK_RIGHT;
-    case XK_Down: case XK_KP_Down: return VK_DOWN;
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
-    case XK_space: return VK_SPACE;
-    case XK_Tab: return VK_TAB;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Insert: case XK_KP_Insert: return VK_INSERT;
-    case XK_Delete: case XK_KP_Delete: return VK_DELETE;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return VK_MENU;
-    default: return 0;
-    }
-}
 
 std::int32_t shift_state(unsigned int state) {
     std::int32_t s = 0;
@@ -86,12 +55,17 @@ void dispatch_event(XEvent& e) {
         }
         break;
     }
-    case KeyPress: {
-        const KeySym sym = XLookupKeysym(&e.xkey, 0);
-        const std::int16_t vk = virtual_key(sym);
-        if (vk && find_record(w)) send_message(w, WM_KEYDOWN, vk, shift_state(e.xkey.state));
+    case KeyPress:
+    case KeyRelease:
+        if (find_record(w))
+            send_message(w, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, virtual_key_of(e.xkey), shift_state(e.xkey.state));
         break;
-    }
+    case MappingNotify:
+        if (e.xmapping.request != MappingPointer) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            keyboard_changed();
+        }
+        break;
     case MotionNotify:
         if (find_record(w)) {
             // Only the newest of a run of motions matters; the handlers read the cursor anyway.

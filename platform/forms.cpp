@@ -22,7 +22,7 @@ int to_px(double v) { return static_cast<int>(std::lround(v)); }
 
 unsigned int positive(int v) { return static_cast<unsigned int>(std::max(1, v)); }
 
-constexpr long event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | PointerMotionMask |
+constexpr long event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | PointerMotionMask |
                             ButtonPressMask | FocusChangeMask;
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
@@ -339,9 +339,10 @@ lresult picture_box::own_window_proc(hwnd window, std::uint32_t message, std::in
         box->paint_now();
         return 0;
     case WM_KEYDOWN:
-        if (box->on_key_down) {
+    case WM_KEYUP:
+        if (auto& handler = message == WM_KEYDOWN ? box->on_key_down : box->on_key_up) {
             std::int16_t key = static_cast<std::int16_t>(wparam);
-            box->on_key_down(key, static_cast<std::int16_t>(lparam & 7));
+            handler(key, static_cast<std::int16_t>(lparam & 7));
         }
         return 0;
     case WM_MOUSEMOVE:
@@ -634,6 +635,7 @@ lresult form::own_window_proc(hwnd window, std::uint32_t message, std::int32_t w
     form* f = r->owner_form;
     switch (message) {
     case WM_KEYDOWN:
+    case WM_KEYUP:
         // A form with controls never keeps the focus itself: a key that reaches its window
         // (before a control took the focus) belongs to its first visible picture box.
         for (picture_box* b : f->boxes_)

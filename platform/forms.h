@@ -124,6 +124,7 @@ public:
     // Events
     std::function<void()> on_paint;
     std::function<void(std::int16_t& key_code, std::int16_t shift)> on_key_down;
+    std::function<void(std::int16_t& key_code, std::int16_t shift)> on_key_up;
     std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> on_mouse_move;
 
     double scale_width() const override;

@@ -15,6 +15,7 @@
 #include "platform/cursor.h"
 #include "platform/gl.h"
 #include "platform/windows.h"
+#include "support/keyboard.h"
 #include "support/viewer_fixture.h"
 #include "viewer/GLdeklarace.h"
 #include "viewer/GLinicializace.h"
@@ -194,6 +195,35 @@ TEST_F(Tour, TheFirst249TicksWaitAndAKeyStartsTheWaitAgain) {
     EXPECT_EQ(f.tour_tick, 250);
     EXPECT_EQ(f.field_of_view, fov + 1);
     EXPECT_EQ(plat::swap_count() - before, 2u);
+}
+
+// Keys the viewer has no action for still restart the wait, whatever the layout: punctuation,
+// locks, Pause, the Windows and Menu keys, the keypad with Num Lock on and off.
+TEST_F(Tour, EveryKeyOfTheKeyboardStartsTheWaitAgain) {
+    Form1& f = start_still_viewer();
+    Display* d = x->display();
+    struct row {
+        const char* place;
+        bool num_lock;
+    };
+    const row rows[] = {{"AC10", false}, {"AB10", false}, {"TLDE", false}, {"LSGT", false}, {"AD11", false},
+                        {"CAPS", false}, {"NMLK", false}, {"SCLK", false}, {"PAUS", false}, {"PRSC", false},
+                        {"LWIN", false}, {"RWIN", false}, {"COMP", false}, {"KPMU", false}, {"KPDV", true},
+                        {"KPSU", false}, {"KPAD", true},  {"KP5", false},  {"KP5", true},   {"KP0", true},
+                        {"KPDL", true},  {"LFSH", false}, {"RALT", false}};
+    for (const char* layout : {"us", "tr"}) {
+        ASSERT_TRUE(x->set_layout(layout));
+        for (const row& r : rows) {
+            const int keycode = keycode_of_place(d, r.place);
+            ASSERT_NE(keycode, 0) << r.place;
+            lock_num_lock(d, r.num_lock);
+            f.tour_tick = 33;
+            ASSERT_EQ(xdotool("key " + std::to_string(keycode)), 0);
+            EXPECT_TRUE(pump_until([&] { return f.tour_tick == 0; }, 3s))
+                << layout << " " << r.place << (r.num_lock ? " with Num Lock" : "");
+        }
+    }
+    lock_num_lock(d, false);
 }
 
 TEST_F(Tour, TheFirstTickThatSeesOurWindowActiveRemembersIt) {

@@ -1,0 +1,110 @@
+// Key codes from a real keyboard: every key raises KeyDown and KeyUp with the code of its place,
+// the same under the us, tr and ru layouts, the keypad following the Num Lock state of the event.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/forms.h"
+#include "support/in_process.h"
+#include "support/keyboard.h"
+#include "support/x_test_env.h"
+
+using namespace testenv;
+
+namespace {
+
+struct seen {
+    std::uint32_t message;
+    std::int16_t code;
+    std::int16_t shift;
+};
+
+class KeyCodes : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        catch_program_end();
+        ASSERT_TRUE(x.set_layout(GetParam()));
+    }
+    void TearDown() override { plat::close_display(); }
+
+    private_xdg_home home;
+    xvfb x;
+};
+
+}  // namespace
+
+TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
+    plat::form f("Tuşlar");
+    f.border = plat::border_style::none;
+    f.state = plat::window_state::maximized;
+    plat::picture_box box(f, "Picture1");
+    box.move(0, 0, 1024 * 15, 768 * 15);
+    std::vector<seen> events;
+    box.on_key_down = [&](std::int16_t& code, std::int16_t shift) { events.push_back({plat::WM_KEYDOWN, code, shift}); };
+    box.on_key_up = [&](std::int16_t& code, std::int16_t shift) { events.push_back({plat::WM_KEYUP, code, shift}); };
+    f.show();
+    Display* d = x.display();
+    ASSERT_TRUE(wait_until([&] { return is_viewable(d, box.window()); }, 5s));
+    XSetInputFocus(d, box.window(), RevertToParent, CurrentTime);
+
+    struct row {
+        const char* place;
+        bool num_lock;
+        const char* held;  // a modifier held with the key, or ""
+        std::int16_t code;
+    };
+    const row rows[] = {
+        // Punctuation by place: the codes of the US keys at those places.
+        {"TLDE", false, "", 0xC0}, {"AE11", false, "", 0xBD}, {"AE12", false, "", 0xBB},
+        {"AD11", false, "", 0xDB}, {"AD12", false, "", 0xDD}, {"BKSL", false, "", 0xDC},
+        {"AC10", false, "", 0xBA}, {"AC11", false, "", 0xDE}, {"AB08", false, "", 0xBC},
+        {"AB09", false, "", 0xBE}, {"AB10", false, "", 0xBF}, {"LSGT", false, "", 0xE2},
+        // Letters and digits by place too: Q is Й on ru, I is ı on tr.
+        {"AD01", false, "", 'Q'}, {"AD08", false, "", 'I'}, {"AC01", false, "", 'A'}, {"AE01", false, "", '1'},
+        {"AE10", false, "", '0'}, {"SPCE", false, "", 32},
+        // Locks, Pause, Print Screen, the Windows keys and Menu.
+        {"CAPS", false, "", 20}, {"NMLK", false, "", 144}, {"NMLK", true, "", 144}, {"SCLK", false, "", 145},
+        {"PAUS", false, "", 19}, {"PAUS", false, "ctrl", 3}, {"PRSC", false, "", 44}, {"LWIN", false, "", 91},
+        {"RWIN", false, "", 92}, {"COMP", false, "", 93},
+        // Modifiers, function keys.
+        {"LFSH", false, "", 16}, {"RCTL", false, "", 17}, {"LALT", false, "", 18}, {"RALT", false, "", 18},
+        {"FK01", false, "", 112}, {"FK10", false, "", 121}, {"FK12", false, "", 123}, {"FK13", false, "", 124},
+        {"FK24", false, "", 135}, {"RTRN", false, "", 13}, {"BKSP", false, "", 8}, {"TAB", false, "", 9},
+        // The keypad's operators whatever Num Lock says; its digits by Num Lock, Shift reversing it.
+        {"KPDV", false, "", 111}, {"KPMU", true, "", 106}, {"KPSU", false, "", 109}, {"KPAD", true, "", 107},
+        {"KPEN", false, "", 13},  {"KP7", true, "", 103},  {"KP7", false, "", 36},  {"KP8", true, "", 104},
+        {"KP8", false, "", 38},   {"KP9", true, "", 105},  {"KP9", false, "", 33},  {"KP5", true, "", 101},
+        {"KP5", false, "", 12},   {"KP0", true, "", 96},   {"KP0", false, "", 45},  {"KP1", true, "", 97},
+        {"KP1", false, "", 35},   {"KPDL", true, "", 110}, {"KPDL", false, "", 46}, {"KP9", true, "shift", 33},
+        {"KP2", false, "shift", 40},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(GetParam()) + " " + r.place + (r.num_lock ? " with Num Lock" : "") + " " + r.held);
+        const int keycode = keycode_of_place(d, r.place);
+        ASSERT_NE(keycode, 0);
+        lock_num_lock(d, r.num_lock);
+        ASSERT_EQ(num_lock_is_on(d), r.num_lock);
+        events.clear();
+        const std::string key = std::string(*r.held ? std::string(r.held) + "+" : "") + std::to_string(keycode);
+        ASSERT_EQ(xdotool("key " + key), 0);
+        // The key's press, and a release for every press (a held modifier's included).
+        auto count = [&](std::uint32_t message) {
+            std::size_t n = 0;
+            for (const seen& s : events) n += s.message == message;
+            return n;
+        };
+        const std::size_t presses = *r.held ? 2 : 1;
+        ASSERT_TRUE(pump_until([&] { return count(plat::WM_KEYUP) == presses; }, 5s));
+        pump_for(20ms);
+        ASSERT_EQ(count(plat::WM_KEYDOWN), presses) << "no key goes unreported, none is reported twice";
+        EXPECT_EQ(events[presses - 1].message, plat::WM_KEYDOWN);
+        EXPECT_EQ(events[presses - 1].code, r.code);
+        if (!*r.held) EXPECT_EQ(events[1].code, r.code) << "the release gives the code of the press";
+        if (std::string(r.held) == "ctrl") EXPECT_EQ(events[1].shift & plat::CTRL_MASK, plat::CTRL_MASK);
+    }
+    lock_num_lock(d, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyCodes, ::testing::Values("us", "tr", "ru"));
