@@ -14,6 +14,7 @@
 
 #include "platform/dialog_window.h"
 #include "platform/password_store.h"
+#include "platform/text_input.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
 
@@ -58,41 +59,6 @@ private:
     std::string text_;
 };
 
-std::size_t encode_utf8(unsigned long cp, char out[4]) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
-// The character a key gives, as Unicode; 0 for keys that give none.
-unsigned long key_character(XKeyEvent& key) {
-    char latin1[8] = {};
-    KeySym sym = 0;
-    const int n = XLookupString(&key, latin1, sizeof latin1, &sym, nullptr);
-    if (sym >= 0x01000100 && sym <= 0x0110FFFF) return sym - 0x01000000;  // Unicode keysyms
-    if (sym >= 0x20 && sym <= 0xFF && sym != 0x7F) return sym;            // Latin-1 keysyms
-    if (n == 1 && static_cast<unsigned char>(latin1[0]) >= 0x20 && latin1[0] != 0x7F)
-        return static_cast<unsigned char>(latin1[0]);
-    return 0;
-}
-
 struct field {
     std::string caption;
     secret_text text;
@@ -127,6 +93,7 @@ public:
             while (!result && XPending(d)) {
                 XEvent e;
                 XNextEvent(d, &e);
+                if (text_input::filter(e)) continue;
                 if (e.xany.window != window_->window()) {
                     if (e.type == Expose || e.type == DestroyNotify || e.type == ConfigureNotify) dispatch_event(e);
                     continue;
@@ -158,9 +125,15 @@ private:
     int ok_x() const { return width - 190; }
     int cancel_x() const { return width - 100; }
 
-    void open() { window_.emplace(title_, width, height(), owner_, false); }
+    void open() {
+        window_.emplace(title_, width, height(), owner_, false);
+        input_.emplace(window_->window());
+    }
 
-    void close() { window_.reset(); }
+    void close() {
+        input_.reset();  // before the window it reads
+        window_.reset();
+    }
 
     void paint() {
         Display* d = dpy();
@@ -218,7 +191,9 @@ private:
             break;
         }
         case KeyPress: {
-            const KeySym sym = XLookupKeysym(&e.xkey, 0);
+            typed_key key;
+            input_->read(e.xkey, key);
+            const KeySym sym = key.sym;
             if (sym == XK_Escape) return outcome::cancel;
             if (sym == XK_Return || sym == XK_KP_Enter) return submit(accept);
             if (sym == XK_Tab || sym == XK_ISO_Left_Tab) {
@@ -226,11 +201,8 @@ private:
                 focus_ = (focus_ + (back ? fields_.size() - 1 : 1)) % fields_.size();
             } else if (sym == XK_BackSpace) {
                 fields_[focus_]->text.erase_last();
-            } else if (const unsigned long cp = key_character(e.xkey)) {
-                char utf8[4];
-                const std::size_t n = encode_utf8(cp, utf8);
-                fields_[focus_]->text.append(utf8, n);
-                explicit_bzero(utf8, sizeof utf8);
+            } else if (!key.text().empty()) {
+                fields_[focus_]->text.append(key.text().data(), key.text().size());
             }
             paint();
             break;
@@ -255,6 +227,7 @@ private:
     std::size_t focus_ = 0;
     std::string message_;
     std::optional<dialog_window> window_;
+    std::optional<text_input> input_;
 };
 
 }  // namespace

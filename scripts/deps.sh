@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libx11-dev libxfixes-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-  libxft-dev libfontconfig-dev fonts-liberation libturbojpeg0-dev libcrypt-dev
+  libxft-dev libfontconfig-dev fonts-liberation libturbojpeg0-dev libcrypt-dev libxkbcommon-dev
   libgtest-dev
 )
 if [ "${1:-}" = "--tests" ]; then

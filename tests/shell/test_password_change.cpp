@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/password_store.h"
+#include "support/apitrace.h"
 #include "support/in_process.h"
 #include "support/x_test_env.h"
 #include "shell/EkranKoruYordam.h"
@@ -29,8 +30,11 @@ protected:
     std::filesystem::path hash_file() const { return home.config() / "quenmira" / "password"; }
 
     // Runs "/a <host>" and types into its dialog; returns the exit status.
-    std::optional<int> change(const std::vector<std::string>& keystrokes, Window host = 0) {
-        process program({exe(), "/a " + std::to_string(host)}, x.child_env(home));
+    std::optional<int> change(const std::vector<std::string>& keystrokes, Window host = 0,
+                              const std::vector<std::string>& extra_env = {}) {
+        auto env = x.child_env(home);
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        process program({exe(), "/a " + std::to_string(host)}, env);
         Window dialog = 0;
         EXPECT_NE(dialog = wait_for_viewable_window(x.display(), change_title, 10s), 0u) << program.output();
         xdotool("windowfocus --sync " + std::to_string(dialog));
@@ -74,6 +78,50 @@ TEST_F(PasswordChange, CancelKeepsThePasswordAsItWas) {
     const std::string before = read_file(hash_file());
     EXPECT_EQ(change({"type eski", "key Tab", "type yeni", "key Tab", "type yeni", "key Escape"}), std::optional<int>(0));
     EXPECT_EQ(read_file(hash_file()), before);
+}
+
+// Each layout's letters, typed with the keysyms its keyboard sends, are stored as their UTF-8
+// text: the hash verifies exactly that text. Dead keys and compose sequences give their letters.
+// Where no input method opens, the layouts' letters still arrive.
+TEST_F(PasswordChange, EveryLayoutsLettersAreStoredAsTheirUtf8Text) {
+    struct row {
+        const char* layout;
+        const char* keys;
+        const char* text;
+        bool needs_input_method;
+    };
+    const row rows[] = {
+        {"tr", "scedilla gbreve idotless Iabovedot i I odiaeresis Ccedilla", "şğıİiIöÇ", false},
+        {"ru", "Cyrillic_a Cyrillic_be Cyrillic_YA Cyrillic_shcha Cyrillic_io", "абЯщё", false},
+        {"us -variant intl -option compose:rwin", "dead_acute e dead_diaeresis u Multi_key o slash", "éüø", true},
+    };
+    for (const bool input_method : {true, false}) {
+        for (const row& r : rows) {
+            if (r.needs_input_method && !input_method) continue;
+            SCOPED_TRACE(std::string(r.layout) + (input_method ? "" : " without an input method"));
+            ASSERT_TRUE(x.set_layout(r.layout));
+            ASSERT_TRUE(plat::password_store::store(""));
+            const std::string keys = std::string("key ") + r.keys;
+            std::vector<std::string> env;
+            if (!input_method) {
+                env.push_back(std::string("LD_PRELOAD=") + NO_INPUT_METHOD_LIB);
+                env.push_back(asan_options_allowing_preload());
+            }
+            EXPECT_EQ(change({keys, "key Tab", keys, "key Return"}, 0, env), std::optional<int>(0));
+            // A new password that arrived empty would have removed the password instead.
+            EXPECT_TRUE(plat::password_store::is_set());
+            EXPECT_TRUE(plat::password_store::verify(r.text));
+            EXPECT_FALSE(plat::password_store::verify(""));
+        }
+    }
+}
+
+TEST_F(PasswordChange, CtrlAndAltCombinationsInsertNothing) {
+    change({"key ctrl+u ctrl+a ctrl+w alt+x ctrl+shift+k", "type gizli", "key ctrl+u ctrl+w alt+b", "key Tab",
+            "type gizli", "key Return"});
+    EXPECT_TRUE(plat::password_store::verify("gizli"));
+    // Ctrl+A, Ctrl+U and Ctrl+W are not editing keys here: nothing was selected or erased.
+    EXPECT_FALSE(plat::password_store::verify("u"));
 }
 
 TEST_F(PasswordChange, DialogBelongsToTheHostWindow) {
