@@ -58,7 +58,8 @@ void dispatch_event(XEvent& e) {
     case KeyPress:
     case KeyRelease:
         if (find_record(w))
-            send_message(w, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, virtual_key_of(e.xkey), shift_state(e.xkey.state));
+            send_message(w, e.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, virtual_key_of(e.xkey),
+                         shift_state(e.xkey.state));
         break;
     case MappingNotify:
         if (e.xmapping.request != MappingPointer) {

@@ -52,7 +52,8 @@ void read_places(Display* d, key_places& kp) {
             for (int a = 0; code.code == 0 && names->key_aliases && a < names->num_key_aliases; ++a)
                 if (name_of(names->key_aliases[a].real) == name)
                     code = key_codes::code_of_place(name_of(names->key_aliases[a].alias));
-            if (code.code == 0) code.code = key_codes::code_of_keysym(XkbKeycodeToKeysym(d, static_cast<KeyCode>(kc), 0, 0));
+            if (code.code == 0)
+                code.code = key_codes::code_of_keysym(XkbKeycodeToKeysym(d, static_cast<KeyCode>(kc), 0, 0));
             if (code.code == 0) code.code = key_codes::VK_NONE;
             kp.by_keycode[static_cast<std::size_t>(kc)] = code;
         }

@@ -42,7 +42,9 @@ TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
     plat::picture_box box(f, "Picture1");
     box.move(0, 0, 1024 * 15, 768 * 15);
     std::vector<seen> events;
-    box.on_key_down = [&](std::int16_t& code, std::int16_t shift) { events.push_back({plat::WM_KEYDOWN, code, shift}); };
+    box.on_key_down = [&](std::int16_t& code, std::int16_t shift) {
+        events.push_back({plat::WM_KEYDOWN, code, shift});
+    };
     box.on_key_up = [&](std::int16_t& code, std::int16_t shift) { events.push_back({plat::WM_KEYUP, code, shift}); };
     f.show();
     Display* d = x.display();
@@ -68,6 +70,8 @@ TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
         {"CAPS", false, "", 20}, {"NMLK", false, "", 144}, {"NMLK", true, "", 144}, {"SCLK", false, "", 145},
         {"PAUS", false, "", 19}, {"PAUS", false, "ctrl", 3}, {"PRSC", false, "", 44}, {"LWIN", false, "", 91},
         {"RWIN", false, "", 92}, {"COMP", false, "", 93},
+        // A media key by what it does; a key with no code of its own still raises its events.
+        {"MUTE", false, "", 0xAD}, {"HKTG", false, "", 0xFF},
         // Modifiers, function keys.
         {"LFSH", false, "", 16}, {"RCTL", false, "", 17}, {"LALT", false, "", 18}, {"RALT", false, "", 18},
         {"FK01", false, "", 112}, {"FK10", false, "", 121}, {"FK12", false, "", 123}, {"FK13", false, "", 124},
