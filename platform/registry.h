@@ -1,26 +1,20 @@
-// Read-only registry over a per-user REGEDIT4 text file:
+// Read-only registry over a per-user .reg file, as the registry editor exports it:
 // $XDG_CONFIG_HOME/quenmira/registry.reg (default ~/.config/quenmira/registry.reg).
 //
 // Offers opening a key, reading one value and closing the key, with the status results the
 // program relies on (0 success, 2 missing, 6 bad handle, 234 data too long). The program never
 // writes the file, so there is no writing, enumeration, security or notification here.
 //
-// The file is read again at every open, with the path taken from the environment at that moment;
-// an opened key keeps the values it had when it was opened.
+// The file is read the way the editor's import reads it (reg_file.h has the rules): REGEDIT4 or
+// "Windows Registry Editor Version 5.00", UTF-16LE with a byte-order mark or 8-bit (UTF-8) text.
+// Values come back as the single-byte query returns them: string types held as UTF-16 in a
+// version 5 file come back as UTF-8 with the byte count of the converted data; everything else
+// comes back as given. Key paths and value names compare without regard to ASCII case; HKCR,
+// HKCU, HKLM, HKU and HKCC are accepted for the root names.
 //
-// File format: the first line is "REGEDIT4" (or "Windows Registry Editor Version 5.00"); a file
-// without it is ignored as a whole. UTF-8, with or without a byte-order mark; UTF-16LE with a
-// byte-order mark is converted. Sections name keys such as [HKEY_CURRENT_USER\Control Panel\Desktop]
-// (HKCR, HKCU, HKLM, HKU and HKCC are accepted too); key paths and value names compare without
-// regard to ASCII case. Values:
-//   "Name"="text"            REG_SZ, escapes \\ and \"; data are the UTF-8 bytes plus a NUL
-//   @="text"                 the key's default value (also reached with the empty name)
-//   "Name"=dword:0000002a    REG_DWORD, 4 bytes little-endian
-//   "Name"=hex:01,02         REG_BINARY
-//   "Name"=hex(N):01,02      type N (hexadecimal), the bytes as given
-// Hex lists may continue on the next line after a trailing backslash. Lines starting with ';'
-// are comments. Deletions are honoured: [-Key] removes the key and its sub-keys named so far and
-// the values that follow it are dropped; "Name"=- removes that value. Later lines win.
+// The file is parsed once and again only after it changed (device, inode, size, modification
+// and change times), with the path taken from the environment at each open; an opened key keeps
+// the values it had when it was opened.
 //
 // A malformed line is skipped and the rest still counts; the first problem found in the process
 // is reported in one line on standard error (file and line number), later ones are not. Files
@@ -41,7 +35,7 @@ inline constexpr hkey HKEY_CLASSES_ROOT = 0x80000000, HKEY_CURRENT_USER = 0x8000
                       HKEY_DYN_DATA = 0x80000006;
 
 inline constexpr std::uint32_t REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3,
-                               REG_DWORD = 4, KEY_READ = 0x20019;
+                               REG_DWORD = 4, REG_MULTI_SZ = 7, KEY_READ = 0x20019;
 
 inline constexpr std::int32_t ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_INVALID_HANDLE = 6,
                               ERROR_MORE_DATA = 234;
@@ -67,5 +61,8 @@ std::int32_t reg_close_key(hkey key);
 
 // How many calls of reg_open_key, reg_query_value and reg_close_key the process has made.
 std::uint64_t reg_call_count();
+
+// How many times the process has parsed the registry file.
+std::uint64_t reg_parse_count();
 
 }  // namespace plat

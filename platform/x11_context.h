@@ -23,8 +23,6 @@ class form;
 class control;
 class timer;
 
-struct registry_state;
-
 namespace x11 {
 
 struct display_closer {
@@ -92,7 +90,6 @@ struct context {
     std::map<hpalette, log_palette> palettes;
     std::map<hdc, hpalette> selected_palettes;
     std::function<void(int)> end_hook;
-    std::shared_ptr<registry_state> registry;  // open keys of the registry reader
     std::string command_line;
     std::string app_title = "Quenmira";
     int modal_depth = 0;

@@ -9,14 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "support/env_guard.h"
+#include "support/reg_text.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
@@ -323,6 +328,277 @@ TEST_F(RegistryTest, FilesThatAreNotUsableCountAsEmpty) {
     write("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n");
     fs::resize_file(file(), (std::uintmax_t{16} << 20) + 1);  // sparse, cheap
     EXPECT_EQ(open("K"), 0u);
+}
+
+// ---- The editor's import rules: one row each, in both encodings and with every line end ---------
+
+enum class encoding { ansi, unicode };
+
+// '~' in the rows' texts stands for a NUL character.
+std::string with_nuls(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c == '~') c = '\0';
+    return out;
+}
+
+// Each <text> in a row becomes the hex list an export writes for that text as string data: its
+// bytes in a REGEDIT4 file, its UTF-16LE code units in a version 5 file.
+std::string expand(std::string_view body, encoding e) {
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto close = body.find('>', i);
+        if (body[i] != '<' || close == std::string_view::npos) {
+            out += body[i];
+            continue;
+        }
+        const auto text = with_nuls(body.substr(i + 1, close - i - 1));
+        out += e == encoding::ansi ? testenv::hex_list(text) : testenv::utf16le_hex_list(text);
+        i = close;
+    }
+    return out;
+}
+
+// A whole file: the header, the key Software\Test of the current user, the row's lines.
+std::string reg_file_bytes(std::string_view body, encoding e, std::string_view line_end) {
+    std::string text = e == encoding::ansi ? "REGEDIT4\n" : "Windows Registry Editor Version 5.00\n";
+    text += "\n[HKEY_CURRENT_USER\\Software\\Test]\n" + expand(body, e);
+    std::string ended;
+    for (const char c : text) {
+        if (c == '\n')
+            ended += line_end;
+        else
+            ended += c;
+    }
+    return e == encoding::ansi ? ended : testenv::utf16le_with_bom(ended);
+}
+
+struct expectation {
+    const char* name;
+    std::optional<std::uint32_t> type;  // no value: the value (or its key) must be missing
+    const char* bytes = "";             // as the single-byte query gives them; '~' is NUL
+    const char* key = "Software\\Test";
+};
+
+struct import_rule {
+    const char* rule;
+    const char* body;
+    std::vector<expectation> expected;
+};
+
+constexpr std::uint32_t REG_TYPE_100 = 0x100;
+
+const import_rule import_rules[] = {
+    // Comments
+    {"a ;comment after a string", R"("V"="Value" ;comment)", {{"V", REG_SZ, "Value~"}}},
+    {"a ;comment right behind a string", R"("V"="Value";comment)", {{"V", REG_SZ, "Value~"}}},
+    {"# is no comment after a value", R"("V"="Value" #comment)", {{"V", {}}}},
+    {"a ;comment right behind a dword", R"("V"=dword:00001234;5678)", {{"V", REG_DWORD, "\x34\x12~~"}}},
+    {"a ;comment after a hex list", R"("V"=hex(2):<%PATH%~>  ;comment)", {{"V", REG_EXPAND_SZ, "%PATH%~"}}},
+    {"a ;comment after the continuation backslash",
+     "\"V\"=hex(7):<Line >,\\ ;comment\n  <concatenation~~>", {{"V", REG_MULTI_SZ, "Line concatenation~~"}}},
+    {"a comment line inside a continuation is skipped",
+     "\"V\"=hex(7):<Line >,\\\n;comment\n    ;another\n  <concatenation~~>",
+     {{"V", REG_MULTI_SZ, "Line concatenation~~"}}},
+    {"a comment line does not end a continuation: the next value line is swallowed",
+     "\"V\"=hex(2):<Line >,\\\n;comment\n\"W\"=\"Test\"\n\"X\"=\"After\"",
+     {{"V", {}}, {"W", {}}, {"X", REG_SZ, "After~"}}},
+    {"a # line inside a continuation is bad data; the line after it counts",
+     "\"V\"=hex(2):<Line >,\\\n#comment\n\"W\"=\"Test\"", {{"V", {}}, {"W", REG_SZ, "Test~"}}},
+    {"a comment line ending in a backslash continues nothing", ";comment\\\n\"V\"=\"Value\"",
+     {{"V", REG_SZ, "Value~"}}},
+
+    // Continuations
+    {"a continued list joins at the comma", "\"V\"=hex:11,22,\\\n  33,44", {{"V", REG_BINARY, "\x11\x22\x33\x44"}}},
+    {"blanks may stand between the comma and the backslash", "\"V\"=hex:11,22, \t\\\n\t33",
+     {{"V", REG_BINARY, "\x11\x22\x33"}}},
+    {"the backslash may follow the type at once", "\"V\"=hex(2):\\\n  <%HOME%~>", {{"V", REG_EXPAND_SZ, "%HOME%~"}}},
+    {"a backslash without the comma before it is refused; the next line counts on its own",
+     "\"V\"=hex:11,22\\\n\"W\"=\"Test\"", {{"V", {}}, {"W", REG_SZ, "Test~"}}},
+    {"without the comma a key line behind is no continuation",
+     "\"V\"=hex:11,22\\\n[HKEY_CURRENT_USER\\Software\\Test\\Sub]\n\"W\"=\"Test\"",
+     {{"V", {}}, {"W", {}}, {"W", REG_SZ, "Test~", "Software\\Test\\Sub"}}},
+    {"with the comma a key line behind is swallowed, and the values after it stay in the key",
+     "\"V\"=hex:11,22,\\\n[HKEY_CURRENT_USER\\Software\\Test\\Sub]\n\"W\"=\"Test\"",
+     {{"V", {}}, {"W", REG_SZ, "Test~"}, {"W", {}, "", "Software\\Test\\Sub"}}},
+    {"a line that is no hex data drops the value and is used up",
+     "\"V\"=hex:11,\\\n\"W\"=\"Test\"\n\"X\"=\"After\"", {{"V", {}}, {"W", {}}, {"X", REG_SZ, "After~"}}},
+    {"a continued line may not begin with a comma", "\"V\"=hex:11,\\\n  ,22", {{"V", {}}}},
+    {"a continued line may not be a lone backslash", "\"V\"=hex:11,\\\n  \\\n  22", {{"V", {}}}},
+    {"blank lines inside a continuation are skipped", "\"V\"=hex(7):<Line >,\\\n\n  \t\n  <concatenation~~>",
+     {{"V", REG_MULTI_SZ, "Line concatenation~~"}}},
+    {"a blank line does not end a continuation: the next value line is swallowed",
+     "\"V\"=hex:11,\\\n\n\"W\"=\"Test\"", {{"V", {}}, {"W", {}}}},
+    {"a list ending in a comma without a backslash ends there", "\"V\"=hex:11,22,\n  33,44\n\"W\"=dword:1",
+     {{"V", REG_BINARY, "\x11\x22"}, {"W", REG_DWORD, "\x01~~~"}}},
+    {"a backslash on the file's last line keeps the bytes read", "\"V\"=hex(2):<%PATH%>,\\",
+     {{"V", REG_EXPAND_SZ, "%PATH%"}}},
+    {"a backslash and blank lines at the file's end keep the bytes read", "\"V\"=hex:11,\\\n\n",
+     {{"V", REG_BINARY, "\x11"}}},
+    {"a byte has one or two digits", "\"V\"=hex:11,100", {{"V", {}}}},
+    {"an empty item is refused", "\"V\"=hex:11,,22", {{"V", {}}}},
+    {"a string value does not continue", "\"V\"=\"Test \\\nValue\"", {{"V", {}}}},
+
+    // Deletions
+    {"[-key] removes the key with everything below it; its values after it are dropped",
+     "[HKEY_CURRENT_USER\\Software\\Test\\A\\B]\n\"V\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Test\\A]\n\"V\"=\"x\"\n"
+     "[-HKEY_CURRENT_USER\\Software\\Test\\A]\n\"W\"=\"x\"",
+     {{"V", {}, "", "Software\\Test\\A\\B"}, {"V", {}, "", "Software\\Test\\A"}, {"W", {}}, {"W", {}, "", "Software\\Test\\A"}}},
+    {"a removed key named again is a new key",
+     "[HKEY_CURRENT_USER\\Software\\Test\\A]\n\"V\"=\"old\"\n\"W\"=\"old\"\n[-hkey_current_user\\software\\TEST\\a]\n"
+     "[HKEY_CURRENT_USER\\Software\\Test\\A]\n\"V\"=\"new\"",
+     {{"V", REG_SZ, "new~", "Software\\Test\\A"}, {"W", {}, "", "Software\\Test\\A"}}},
+    {"removing a sub-key keeps its parent", "[HKEY_CURRENT_USER\\Software\\Test\\A\\B]\n[-HKEY_CURRENT_USER\\Software\\Test\\A\\B]\n"
+     "[HKEY_CURRENT_USER\\Software\\Test\\A]\n\"V\"=\"x\"",
+     {{"V", REG_SZ, "x~", "Software\\Test\\A"}}},
+    {"Name=- removes the value", "\"V\"=\"x\"\n\"V\"=-", {{"V", {}}}},
+    {"Name=- with blanks and a comment", "\"V\"=\"x\"\n\"W\"=\"x\"\n\"V\"=  \t-\t ;comment\n\"W\"=- #comment",
+     {{"V", {}}, {"W", REG_SZ, "x~"}}},
+    {"Name=- followed by more text is refused", "\"V\"=\"x\"\n\"V\"=-\"Test\"", {{"V", REG_SZ, "x~"}}},
+
+    // What the single-byte query gives for each type
+    {"REG_SZ text", "\"V\"=\"h\xC3\xA9llo\"", {{"V", REG_SZ, "h\xC3\xA9llo~"}}},
+    {"REG_SZ as hex(1)", "\"V\"=hex(1):<1~>", {{"V", REG_SZ, "1~"}}},
+    {"REG_EXPAND_SZ as hex(2)", "\"V\"=hex(2):<%PATH%~>", {{"V", REG_EXPAND_SZ, "%PATH%~"}}},
+    {"REG_MULTI_SZ as hex(7)", "\"V\"=hex(7):<a~bc~~>", {{"V", REG_MULTI_SZ, "a~bc~~"}}},
+    {"text beyond ASCII comes back as UTF-8", "\"V\"=hex(2):<\xC3\x96\xC4\x9F\xF0\x9F\x98\x80~>",
+     {{"V", REG_EXPAND_SZ, "\xC3\x96\xC4\x9F\xF0\x9F\x98\x80~"}}},
+    {"string data without a final NUL stay as given", "\"V\"=hex(2):<0.5>\n\"W\"=hex(7):<Line>",
+     {{"V", REG_EXPAND_SZ, "0.5"}, {"W", REG_MULTI_SZ, "Line"}}},
+    {"REG_DWORD is raw", "\"V\"=dword:0000002a\n\"W\"=hex(4):01,00",
+     {{"V", REG_DWORD, "\x2a~~~"}, {"W", REG_DWORD, "\x01~"}}},
+    {"binary and other types are raw, UTF-16 or not", "\"V\"=hex:56,00,61,00\n\"W\"=hex(100):56,00,00,00",
+     {{"V", REG_BINARY, "V~a~"}, {"W", REG_TYPE_100, "V~~~"}}},
+};
+
+std::vector<std::uint8_t> bytes_with_nuls(const char* s) { return bytes_of(with_nuls(s)); }
+
+TEST_F(RegistryTest, FilesReadAsTheEditorsImportReadsThem) {
+    const struct {
+        const char* label;
+        std::string_view text;
+    } line_ends[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+    for (const auto& r : import_rules) {
+        for (const auto e : {encoding::ansi, encoding::unicode}) {
+            for (const auto& end : line_ends) {
+                SCOPED_TRACE(std::string(r.rule) + (e == encoding::ansi ? ", REGEDIT4, " : ", version 5 UTF-16, ") +
+                             end.label);
+                write(reg_file_bytes(r.body, e, end.text));
+                for (const auto& x : r.expected) {
+                    SCOPED_TRACE(std::string(x.key) + " : " + x.name);
+                    const hkey key = open(x.key);
+                    if (!x.type) {
+                        if (key != 0) EXPECT_EQ(query(key, x.name).status, ERROR_FILE_NOT_FOUND);
+                    } else if (key == 0) {
+                        ADD_FAILURE() << "the key is missing";
+                    } else {
+                        const auto got = query(key, x.name);
+                        EXPECT_EQ(got.status, ERROR_SUCCESS);
+                        EXPECT_EQ(got.type, *x.type);
+                        EXPECT_EQ(got.bytes, bytes_with_nuls(x.bytes));
+                    }
+                    if (key != 0) reg_close_key(key);
+                }
+            }
+        }
+    }
+}
+
+// Where the two formats part: the header decides how string-typed hex data are read, the byte
+// order mark how the text is.
+TEST_F(RegistryTest, HeaderDecidesHowStringDataAreRead) {
+    const std::string utf16_path = testenv::utf16le_hex_list(with_nuls("%PATH%~"));  // 25,00,50,00,...
+    const struct {
+        const char* label;
+        std::string file;
+        std::vector<std::uint8_t> expand;  // "V", REG_EXPAND_SZ
+    } cases[] = {
+        {"version 5 in 8-bit text: the data are UTF-16",
+         "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"V\"=hex(2):" + utf16_path + "\n",
+         bytes_with_nuls("%PATH%~")},
+        {"REGEDIT4 in UTF-16: the data are single-byte",
+         testenv::utf16le_with_bom("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"V\"=hex(2):" + utf16_path + "\n"),
+         bytes_with_nuls("%~P~A~T~H~%~~~")},
+        {"version 5: whole UTF-16 units, an odd last byte dropped, a lone surrogate replaced",
+         testenv::utf16le_with_bom("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n"
+                                   "\"V\"=hex(2):41,00,00,d8,42,00,00,dc,43\n"),
+         {'A', 0xEF, 0xBF, 0xBD, 'B', 0xEF, 0xBF, 0xBD}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(c.file);
+        const hkey key = open("K");
+        ASSERT_NE(key, 0u);
+        const auto got = query(key, "V");
+        EXPECT_EQ(got.type, REG_EXPAND_SZ);
+        EXPECT_EQ(got.bytes, c.expand);
+        reg_close_key(key);
+    }
+}
+
+// The converted size counts against the buffer: 200 UTF-16 characters are 400 bytes in the file
+// and 201 bytes for the single-byte query.
+TEST_F(RegistryTest, ConvertedSizeIsWhatTheBufferMustHold) {
+    const std::string text(200, 'x');
+    write(testenv::utf16le_with_bom("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\K]\n\"V\"=hex(1):" +
+                                    testenv::utf16le_hex_list(text + '\0') + "\n"));
+    const hkey key = open("K");
+    ASSERT_NE(key, 0u);
+    std::array<std::uint8_t, 255> buffer{};
+    std::uint32_t type = 0;
+    std::uint32_t count = 201;
+    EXPECT_EQ(reg_query_value(key, "V", type, buffer, count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 201u);
+    count = 200;
+    EXPECT_EQ(reg_query_value(key, "V", type, buffer, count), ERROR_MORE_DATA);
+    EXPECT_EQ(count, 201u);
+    reg_close_key(key);
+}
+
+// The file is parsed once, and again only when it changed; opened keys keep what they read.
+TEST_F(RegistryTest, FileIsParsedAgainOnlyWhenItChanged) {
+    // File times move in coarse steps: a file is only trusted to show its next change once the
+    // clock has left the step of its last one.
+    auto settle = [&] {
+        struct stat st {};
+        ASSERT_EQ(::stat(file().c_str(), &st), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            const auto later = [](const timespec& a, const timespec& b) {
+                return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+            };
+            if (later(now, st.st_mtim) && later(now, st.st_ctim)) return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::yield();
+        }
+    };
+    write("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"V\"=\"one\"\n");
+    settle();
+    const auto before = reg_parse_count();
+    const hkey first = open("K");
+    ASSERT_NE(first, 0u);
+    hkey again = 0;
+    EXPECT_EQ(reg_open_key(HKEY_CURRENT_USER, "K", 0, KEY_READ, again), ERROR_SUCCESS);
+    EXPECT_EQ(query(HKEY_CURRENT_USER, "nothing").status, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(reg_parse_count() - before, 1u) << "two opens and a root query, one parse";
+
+    // The same size and the old modification time: the change time still tells.
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    write("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"V\"=\"two\"\n");
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    settle();
+    const hkey second = open("K");
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(reg_parse_count() - before, 2u);
+    EXPECT_EQ(query(first, "V").bytes, bytes_of(std::string_view("one\0", 4)));
+    EXPECT_EQ(query(second, "V").bytes, bytes_of(std::string_view("two\0", 4)));
+    const hkey third = open("K");
+    EXPECT_EQ(reg_parse_count() - before, 2u);
+    for (const hkey k : {first, again, second, third}) reg_close_key(k);
 }
 
 // The report goes out once per process, so each case runs in a fresh process of its own.

@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "support/env_guard.h"
+#include "support/reg_text.h"
 
 namespace fs = std::filesystem;
 using EkranKoruYordam::password_in_use;
@@ -85,6 +86,34 @@ TEST_F(RegistryValueReadTest, ScreenSaveUsePasswordTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
         write_setting(c.data);
+        EXPECT_EQ(registry_value_read(current_user, desktop, setting), c.text);
+        EXPECT_EQ(password_in_use(), c.in_use);
+    }
+}
+
+// As the registry editor exports the key by default: UTF-16LE with a byte-order mark, where
+// string types are held as UTF-16 and the single-byte query gives them as single-byte text.
+TEST_F(RegistryValueReadTest, ScreenSaveUsePasswordFromAVersion5Export) {
+    using testenv::utf16le_hex_list;
+    const struct {
+        std::string data;  // as the export writes it
+        std::string text;
+        std::int16_t in_use;
+    } cases[] = {
+        {"\"1\"", "1", -1},
+        {"\"0\"", "0", 0},
+        {"dword:00000001", "001", -1},
+        {"dword:00000000", "000", 0},
+        {"hex(2):" + utf16le_hex_list(std::string("0.5\0", 4)), "0.5", -1},  // REG_EXPAND_SZ
+        {"hex(2):" + utf16le_hex_list(std::string("0\0", 2)), "0", 0},
+        {"hex(7):" + utf16le_hex_list(std::string("1\0\0", 3)), std::string("1\0", 2), -1},  // REG_MULTI_SZ
+        {"hex(7):" + utf16le_hex_list(std::string("0\0\0", 3)), std::string("0\0", 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        write(testenv::utf16le_with_bom("Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+                                        "\"ScreenSaveUsePassword\"=" + c.data + "\r\n\r\n"));
         EXPECT_EQ(registry_value_read(current_user, desktop, setting), c.text);
         EXPECT_EQ(password_in_use(), c.in_use);
     }
