@@ -339,6 +339,9 @@ table=$tmp/table.md
   done
 } >"$table"
 
+# The registry parse section (bench/registry_parse.sh) is kept as it was.
+kept=$(sed -n '/^<!-- registry-parse -->/,/^<!-- \/registry-parse -->/p' "$root/bench/RESULTS.md" 2>/dev/null || true)
+
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 v() { echo "${r[$1]:-?}"; }
 {
@@ -373,6 +376,7 @@ v() { echo "${r[$1]:-?}"; }
   echo "- Swaps/s touring counts one swap a tick; tick 600 (a stage boundary inside the window) draws two."
   echo "- A shared or loaded machine spreads these figures; compare ratios from one run, not across runs."
 } >"$root/bench/RESULTS.md"
+[ -z "$kept" ] || printf '\n%s\n' "$kept" >>"$root/bench/RESULTS.md"
 
 cat "$table"
 echo

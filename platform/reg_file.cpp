@@ -276,8 +276,9 @@ private:
         });
         if (k == nullptr) return;
         if (parent == nullptr) {
-            k->children.clear();
-            k->values.clear();
+            // Swapped out, not cleared: clearing walks every bucket the root ever grew.
+            decltype(k->children)().swap(k->children);
+            decltype(k->values)().swap(k->values);
         } else {
             parent->children.erase(last);
         }

@@ -451,6 +451,8 @@ const import_rule import_rules[] = {
     {"removing a sub-key keeps its parent", "[HKEY_CURRENT_USER\\Software\\Test\\A\\B]\n[-HKEY_CURRENT_USER\\Software\\Test\\A\\B]\n"
      "[HKEY_CURRENT_USER\\Software\\Test\\A]\n\"V\"=\"x\"",
      {{"V", REG_SZ, "x~", "Software\\Test\\A"}}},
+    {"removing a root empties it", "\"V\"=\"x\"\n[-HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\Software\\Test\\B]\n\"W\"=\"x\"",
+     {{"V", {}}, {"W", REG_SZ, "x~", "Software\\Test\\B"}}},
     {"Name=- removes the value", "\"V\"=\"x\"\n\"V\"=-", {{"V", {}}}},
     {"Name=- with blanks and a comment", "\"V\"=\"x\"\n\"W\"=\"x\"\n\"V\"=  \t-\t ;comment\n\"W\"=- #comment",
      {{"V", {}}, {"W", REG_SZ, "x~"}}},
@@ -648,6 +650,21 @@ TEST_F(RegistryReportTest, MissingHeaderIsReported) {
 TEST_F(RegistryReportTest, OversizedFileIsReported) {
     check_report(std::string((std::size_t{16} << 20) + 10, ';'),
                  "quenmira: " + file().string() + ": larger than 16 MiB, ignored", false);
+}
+
+// Keys nested as deep as a file under the size limit allows are made, found and removed without
+// running out of stack.
+TEST_F(RegistryTest, DeeplyNestedKeysAreSurvived) {
+    std::string path;
+    for (int i = 0; i < 1'000'000; ++i) path += "k\\";
+    path.pop_back();
+    write("REGEDIT4\n[HKEY_CURRENT_USER\\" + path + "]\n\"V\"=\"deep\"\n"
+          "[HKEY_CURRENT_USER\\Other\\" + path + "]\n[-HKEY_CURRENT_USER\\Other]\n");
+    const hkey key = open(path);
+    ASSERT_NE(key, 0u);
+    EXPECT_EQ(query(key, "V").bytes, bytes_of(std::string_view("deep\0", 5)));
+    reg_close_key(key);
+    EXPECT_EQ(open("Other"), 0u);
 }
 
 // Mutated files must never crash, hang or write outside the buffer (ASan/UBSan in CI).
