@@ -4,6 +4,8 @@
 // Left out: wildcards in Kill, other drives than C:, case-insensitive name lookup (names inside
 // drive C: match byte for byte), file numbers and the text-mode file statements.
 // Every failing operation raises plat::basic_error with the run time's error number.
+// A path inside drive C: is walked from the drive's folder one component at a time, and a
+// symbolic link anywhere on it is never followed: the operation fails instead (75).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix.h"
+
 namespace plat {
 
 // $XDG_DATA_HOME/quenmira/drive_c (default ~/.local/share/quenmira/drive_c), made with mode 0700
-// (parents as needed) when it does not exist yet.
+// (parents as needed) when it does not exist yet. The data folder "quenmira" and the drive's own
+// folder are used only when they are real folders of the user that group and others cannot
+// write in; otherwise one line on standard error says why, and this raises 76.
 std::filesystem::path drive_c_root();
+
+// The drive's folder as an open descriptor, under the same rules; empty when it is unusable.
+posix::unique_fd open_drive_c();
 
 // Maps a path of the program to a host path. Backslashes and slashes both separate. "C:\..."
 // lands inside drive_c_root(); another drive letter raises 76. A path without a drive letter is a
@@ -32,21 +41,21 @@ void remove_folder(std::string_view path);
 void make_folder(std::string_view path);
 
 // Writes bytes to a file, created with mode 0600 or truncated, without following a symbolic link
-// in place of the file. Folder missing: 76; no access (or a link there): 75; disk full: 61.
+// in place of the file. Folder missing: 76; no access (or a link there, or a file that has other
+// names too): 75; disk full or over the file-size limit: 61.
 void write_whole_file(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // A file opened to read raw bytes, as "Open For Binary Access Read" followed by Get. Unlike the run
 // time's Open For Binary, opening never creates a missing file: that raises 53. A symbolic link in
-// place of the file is not followed (75).
+// place of the file is not followed, and a file with other names too is not read (75).
 class binary_reader {
 public:
     static binary_reader open(std::string_view path);
 
-    binary_reader(binary_reader&& other) noexcept;
-    binary_reader& operator=(binary_reader&& other) noexcept;
+    binary_reader(binary_reader&& other) noexcept = default;
+    binary_reader& operator=(binary_reader&& other) noexcept = default;
     binary_reader(const binary_reader&) = delete;
     binary_reader& operator=(const binary_reader&) = delete;
-    ~binary_reader();
 
     // Reads out.size() bytes from the current position. What lies past the end of the file reads
     // as zeros, as the run time's Get gives it; the position moves on by out.size() all the same.
@@ -55,32 +64,10 @@ public:
     std::uint64_t size() const { return size_; }
     std::uint64_t position() const { return position_; }
 
-    // The next `count` bytes as a read-only view of the file itself, which stays valid as long as
-    // the returned object lives and moves the position on like read(). The bytes must all be in
-    // the file. Large blocks read this way skip a copy into a fresh buffer.
-    class view {
-    public:
-        view() = default;
-        view(view&& other) noexcept;
-        view& operator=(view&& other) noexcept;
-        view(const view&) = delete;
-        view& operator=(const view&) = delete;
-        ~view();
-        std::span<const std::uint8_t> bytes() const { return bytes_; }
-
-    private:
-        friend class binary_reader;
-        void* mapping_ = nullptr;
-        std::size_t mapping_size_ = 0;
-        std::span<const std::uint8_t> bytes_;
-    };
-    view map(std::size_t count);
-
 private:
-    binary_reader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    void close() noexcept;
+    binary_reader(posix::unique_fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
 
-    int fd_ = -1;
+    posix::unique_fd fd_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
 };

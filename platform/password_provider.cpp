@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dialog_window.h"
+#include "platform/message_box.h"
 #include "platform/password_store.h"
 #include "platform/text_input.h"
 #include "platform/windows.h"
@@ -232,14 +233,34 @@ private:
 
 }  // namespace
 
+namespace {
+
+constexpr const char* change_title = "Ekran Koruyucusu Parolasını Değiştir";
+
+// A store we cannot read is said so plainly, and left as it is for the user to look at.
+bool refuse_unreadable_store(hwnd parent) {
+    const std::string path = password_store::file_path().string();
+    std::string why;
+    switch (password_store::stored_kind()) {
+    case password_store::kind::foreign_hash: why = path + " dosyasındaki kayıt bu programın yazdığı türden değil."; break;
+    case password_store::kind::not_a_file: why = path + " bu kullanıcıya ait sıradan bir dosya değil."; break;
+    default: return false;
+    }
+    message_box("Kayıtlı parola okunamıyor, parola değiştirilmedi.\n" + why, MB_OK | MB_ICONEXCLAMATION, {}, parent);
+    return true;
+}
+
+}  // namespace
+
 std::int32_t pwd_change_password(std::string_view provider, hwnd parent, std::uint32_t, std::uint32_t) {
     if (provider != "SCRSAVE") return 0;
+    if (refuse_unreadable_store(parent)) return 0;
     const bool has_old = password_store::is_set();
     std::vector<std::string> captions;
     if (has_old) captions.emplace_back("Eski parola:");
     captions.emplace_back("Yeni parola:");
     captions.emplace_back("Yeni parola (tekrar):");
-    password_dialog dialog("Ekran Koruyucusu Parolasını Değiştir", captions, parent);
+    password_dialog dialog(change_title, captions, parent);
     bool stored = false;
     const outcome o = dialog.run([&](password_dialog& dlg) -> std::string {
         const std::size_t first_new = has_old ? 1 : 0;

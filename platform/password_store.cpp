@@ -1,8 +1,10 @@
 // The screen-saver password store; see password_store.h.
 #include "platform/password_store.h"
 
+#include "platform/posix.h"
 #include "platform/user_dirs.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +16,6 @@
 
 #include <crypt.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,31 +57,12 @@ std::optional<secret> c_string(std::string_view password) {
     return s;
 }
 
-class fd_guard {
-public:
-    explicit fd_guard(int fd) : fd_(fd) {}
-    fd_guard(const fd_guard&) = delete;
-    fd_guard& operator=(const fd_guard&) = delete;
-    ~fd_guard() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 // The stored hash (file contents up to the first newline), wiped when it goes.
 std::optional<secret> read_hash() {
-    fd_guard fd(::open(file_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return std::nullopt;
+    const posix::unique_fd fd(::open(file_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         static_cast<std::uint64_t>(st.st_size) > max_file_size)
         return std::nullopt;
     std::optional<secret> hash(std::in_place, max_file_size + 1);
@@ -121,49 +103,43 @@ const char* hash_with(const char* phrase, const char* setting, crypt_work& work)
     return result;
 }
 
-bool make_folder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return true;
-    if (!folder.parent_path().empty() && folder.parent_path() != folder && !make_folder(folder.parent_path()))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+// "$y$", the cost parameters the store writes, and "$".
+const std::string& own_prefix() {
+    static const std::string prefix = [] {
+        std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
+        if (crypt_gensalt_rn("$y$", 0, nullptr, 0, setting.data(), static_cast<int>(setting.size())) == nullptr)
+            return std::string("$y$");
+        const std::string_view text(setting.data());
+        const auto end = text.find('$', 3);  // after "$y$" comes the cost, then the salt
+        return std::string(text.substr(0, end == std::string_view::npos ? text.size() : end + 1));
+    }();
+    return prefix;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+bool crypt_alphabet(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
 }
 
-// Writes line into the file atomically: a fresh temporary file in the same folder, synced, then
-// renamed over the old one and the folder synced.
-bool replace_file(int folder_fd, const std::string& name, const char* line, std::size_t size) {
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        std::uint64_t tag = 0;
-        if (::getrandom(&tag, sizeof tag, 0) != static_cast<ssize_t>(sizeof tag))
-            tag = static_cast<std::uint64_t>(attempt);
-        temp = "." + name + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(tag);
-        raw = ::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (raw < 0 && errno != EEXIST) return false;
-    }
-    if (raw < 0) return false;
-    fd_guard fd(raw);
-    const bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), line, size) &&
-                         ::fsync(fd.get()) == 0 && fd.close() &&
-                         ::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) == 0;
-    if (!written) {
-        ::unlinkat(folder_fd, temp.c_str(), 0);
-        return false;
-    }
-    ::fsync(folder_fd);
-    return true;
+// A hash the store itself made: its own prefix, then a salt and a hash. Anything else (another
+// method, another cost) is never handed to crypt: a raised cost could keep it busy for minutes.
+bool own_kind(const char* stored) {
+    const std::string_view text(stored);
+    const std::string& prefix = own_prefix();
+    if (prefix.size() <= 3 || !text.starts_with(prefix)) return false;
+    const std::string_view rest = text.substr(prefix.size());
+    const auto cut = rest.find('$');
+    return cut != std::string_view::npos && crypt_alphabet(rest.substr(0, cut)) &&
+           crypt_alphabet(rest.substr(cut + 1)) && crypt_checksalt(stored) == CRYPT_SALT_OK;
+}
+
+// The store's folder, made private when missing; a link in its place is not followed.
+posix::unique_fd open_folder(const fs::path& folder) {
+    int err = 0;
+    const posix::unique_fd parent = posix::open_or_make_folders(folder.parent_path().string(), err);
+    if (!parent) return posix::unique_fd();
+    return posix::open_or_make_private_folder_at(parent.get(), folder.filename().string(), err);
 }
 
 }  // namespace
@@ -177,11 +153,21 @@ bool is_set() {
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+kind stored_kind() {
+    struct stat st {};
+    if (::lstat(file_path().c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? kind::none : kind::not_a_file;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return kind::not_a_file;
+    auto stored = read_hash();
+    if (!stored) return kind::not_a_file;
+    return own_kind(stored->data()) ? kind::own : kind::foreign_hash;
+}
+
 bool verify(std::string_view password) {
     if (!is_set()) return true;
     auto stored = read_hash();
     auto phrase = c_string(password);
-    if (!stored || !phrase || stored->data()[0] == '\0') return false;
+    if (!stored || !phrase || !own_kind(stored->data())) return false;
     const auto work = std::make_unique<crypt_work>();
     const char* result = hash_with(phrase->data(), stored->data(), *work);
     return result != nullptr && same(result, stored->data());
@@ -193,8 +179,8 @@ bool store(std::string_view new_password) {
 
     if (new_password.empty()) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) return false;
-        fd_guard folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
+        const posix::unique_fd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder_fd) ::fsync(folder_fd.get());
         return true;
     }
 
@@ -213,10 +199,11 @@ bool store(std::string_view new_password) {
     std::memcpy(line.data(), hash, length);
     line.data()[length] = '\n';
 
-    if (!make_folder(folder)) return false;
-    fd_guard folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder_fd.get() < 0) return false;
-    return replace_file(folder_fd.get(), path.filename().string(), line.data(), line.size());
+    const posix::unique_fd folder_fd = open_folder(folder);
+    if (!folder_fd) return false;
+    return posix::replace_atomically(folder_fd.get(), path.filename().string(), 0600, [&](int fd) {
+               return posix::write_all(fd, line.data(), line.size());
+           }) == 0;
 }
 
 }  // namespace plat::password_store

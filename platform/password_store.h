@@ -8,8 +8,9 @@
 // Choices:
 // - Storing the empty password clears the password: the file is removed, and "no password" is
 //   the state then (is_set false, verify accepts anything).
-// - When the file exists but cannot be read or holds no usable hash, a password counts as set and
-//   nothing verifies against it (fails closed); storing a new password replaces the file.
+// - When the file exists but cannot be read or holds no hash of the store's own kind (yescrypt
+//   with the cost the store writes), a password counts as set and nothing verifies against it
+//   (fails closed), without hashing anything; storing a new password replaces the file.
 // - Passwords containing a NUL byte, or longer than libxcrypt takes (511 bytes), cannot be stored
 //   and never verify.
 #pragma once
@@ -23,6 +24,15 @@ std::filesystem::path file_path();
 
 // A password is set: the file exists (whatever it holds).
 bool is_set();
+
+// What the store's path holds.
+enum class kind {
+    none,         // nothing: no password
+    own,          // a regular file of the user with a hash the store made
+    foreign_hash, // a regular file of the user with anything else in it
+    not_a_file,   // a link, a folder, a FIFO, a file of another user, or a path that cannot be read
+};
+kind stored_kind();
 
 // True when no password is set, or when the password hashes to the stored hash.
 bool verify(std::string_view password);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <vector>
 
 #include "platform/bitmap_headers.h"
 #include "platform/conversions.h"
@@ -27,7 +28,7 @@ void Form1::LoadGLTextures() {
     std::optional<plat::binary_reader> file;
     plat::bitmap_file_header file_header;
     plat::bitmap_info_header info_header;
-    plat::binary_reader::view pixels;
+    std::vector<std::uint8_t> pixels;
     std::int32_t width = 0, height = 0;
 
     resume_next([&] { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest); });
@@ -69,8 +70,9 @@ void Form1::LoadGLTextures() {
         if (!file || info_header.biWidth <= 0 || info_header.biHeight <= 0 || bytes_per_pixel != 3 ||
             block > largest_pixel_block || block > held)
             return;
-        // The pixel buffer is the file's own pages: no copy of 12 MB into a fresh buffer.
-        pixels = file->map(static_cast<std::size_t>(block));
+        // Read into a buffer of our own: a file cut short meanwhile leaves zeros, never a fault.
+        pixels.resize(static_cast<std::size_t>(block));
+        file->read(pixels);
         width = info_header.biWidth;
         height = info_header.biHeight;
     });
@@ -88,9 +90,9 @@ void Form1::LoadGLTextures() {
     });
     resume_next([&] {
         glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                     pixels.bytes().empty() ? nullptr : pixels.bytes().data());
+                     pixels.empty() ? nullptr : pixels.data());
     });
     resume_next([&] { plat::kill_file(temp_file); });
     resume_next([&] { plat::remove_folder(temp_folder); });
-    pixels = plat::binary_reader::view();
+    pixels = std::vector<std::uint8_t>();
 }

@@ -1,6 +1,7 @@
 // Drive C:, path mapping, the file statements, raw reads, the system folder, the program's own
 // path and FileCopy, each against a private temporary XDG_DATA_HOME.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -239,26 +241,27 @@ TEST_F(files_test, copy_replaces_a_link_at_the_target_instead_of_writing_through
     EXPECT_EQ(read_all(victim), "keep");
 }
 
-TEST_F(files_test, binary_reader_maps_only_what_the_file_holds_and_the_view_outlives_the_file) {
+// The read-back never maps the file: one cut short after it was opened (another program, a full
+// disk) reads as zeros where the bytes went, and the bytes read stay ours once the file is gone.
+TEST_F(files_test, BinaryReaderReadsAcrossPagesAndAFileCutShortAfterOpeningReadsAsZeros) {
     fs::create_directories(drive());
     std::string bytes;
-    for (int i = 0; i < 3 * 4096 + 100; ++i) bytes += static_cast<char>(i * 13 % 251);
+    for (int i = 0; i < 3 * 4096 + 100; ++i) bytes += static_cast<char>(i * 13 % 251 + 1);
     write_all(drive() / "big", bytes);
-    plat::binary_reader::view view;
+    std::vector<std::uint8_t> block(bytes.size() - 54);
     {
         auto reader = plat::binary_reader::open("C:\\big");
         std::array<std::uint8_t, 54> headers{};
         reader.read(headers);
-        // More than the file holds is refused, and the position stays.
-        EXPECT_EQ(error_number([&] { reader.map(bytes.size() - 53); }), plat::ERR_PATH_FILE_ACCESS);
-        EXPECT_EQ(reader.position(), 54u);
-        view = reader.map(bytes.size() - 54);
+        fs::resize_file(drive() / "big", 4096 + 10);
+        EXPECT_EQ(reader.size(), bytes.size()) << "the size seen at opening";
+        EXPECT_EQ(reader.read(block), 4096u + 10 - 54);
         EXPECT_EQ(reader.position(), bytes.size());
     }
     plat::kill_file("C:\\big");
-    ASSERT_EQ(view.bytes().size(), bytes.size() - 54);
-    EXPECT_TRUE(std::equal(view.bytes().begin(), view.bytes().end(), bytes.begin() + 54,
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 4096 + 10 - 54, bytes.begin() + 54,
                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+    EXPECT_TRUE(std::all_of(block.begin() + 4096 + 10 - 54, block.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(files_test, binary_reader_zero_fills_past_the_end_and_never_creates) {
@@ -422,3 +425,155 @@ TEST_F(files_test, copy_into_a_folder_without_write_access_fails_cleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry below a folder with its contents: what a call must leave alone.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) seen[name] = read_all(entry.path());
+        else seen[name] = "folder";
+    }
+    return seen;
+}
+
+// The file statements that reach into drive C:, each given as what it does to the program.
+const struct {
+    const char* what;
+    std::function<void()> call;
+} drive_calls[] = {
+    {"kill", [] { plat::kill_file("C:\\brimsel\\tavrelin.com"); }},
+    {"rmdir", [] { plat::remove_folder("C:\\brimsel\\inner"); }},
+    {"mkdir", [] { plat::make_folder("C:\\brimsel\\made"); }},
+    {"write", [] { plat::write_whole_file("C:\\brimsel\\tavrelin.com", std::array<std::uint8_t, 2>{1, 2}); }},
+    {"write new", [] { plat::write_whole_file("C:\\brimsel\\new", std::array<std::uint8_t, 2>{1, 2}); }},
+    {"read", [] { plat::binary_reader::open("C:\\brimsel\\tavrelin.com"); }},
+    {"copy from", [] { plat::copy_file("C:\\brimsel\\tavrelin.com", "C:\\copy"); }},
+    {"copy into", [] { plat::copy_file("C:\\copy", "C:\\brimsel\\copied"); }},
+};
+
+}  // namespace
+
+// A link anywhere on a path inside the drive fails the call; the folder it points to stays as
+// it was, whatever the call.
+TEST_F(files_test, ALinkAnywhereOnADrivePathIsNeverFollowed) {
+    const fs::path outside = temp_ / "outside";
+    fs::create_directories(outside / "inner");
+    write_all(outside / "tavrelin.com", "precious");
+    fs::create_directories(drive() / "deeper");
+    write_all(drive() / "copy", "ours");
+    fs::create_symlink(outside, drive() / "deeper" / "brimsel");
+    const auto before = snapshot(outside);
+
+    fs::create_symlink(outside, drive() / "brimsel");
+    for (const auto& c : drive_calls) {
+        EXPECT_EQ(error_number(c.call), plat::ERR_PATH_FILE_ACCESS) << c.what;
+        EXPECT_EQ(snapshot(outside), before) << c.what;
+    }
+    // One folder deeper, the link is found all the same.
+    EXPECT_EQ(error_number([] { plat::kill_file("C:\\deeper\\brimsel\\tavrelin.com"); }), plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(error_number([] { plat::binary_reader::open("C:\\deeper\\brimsel\\tavrelin.com"); }),
+              plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(snapshot(outside), before);
+    // The link itself can go, as any file can.
+    plat::kill_file("C:\\brimsel");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(drive() / "brimsel")));
+}
+
+TEST_F(files_test, AFileWithASecondNameIsNeitherWrittenNorReadButCanBeDeleted) {
+    write_all(temp_ / "outside", "precious");
+    fs::create_directories(drive() / "brimsel");
+    fs::create_hard_link(temp_ / "outside", drive() / "brimsel" / "tavrelin.com");
+    const std::array<std::uint8_t, 2> bytes{1, 2};
+    EXPECT_EQ(error_number([&] { plat::write_whole_file("C:\\brimsel\\tavrelin.com", bytes); }), plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(error_number([] { plat::binary_reader::open("C:\\brimsel\\tavrelin.com"); }), plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(read_all(temp_ / "outside"), "precious");
+    plat::kill_file("C:\\brimsel\\tavrelin.com");
+    EXPECT_EQ(read_all(temp_ / "outside"), "precious");
+}
+
+// The data folder and the drive are used only as real folders of the user that nobody else may
+// write in; otherwise one line on stderr names the folder, and every call on the drive fails as
+// an unusable drive does.
+TEST_F(files_test, TheDriveIsUsedOnlyWhenItAndTheDataFolderArePrivate) {
+    const fs::path data = temp_ / "data" / "quenmira";
+    const fs::path outside = temp_ / "outside";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        fs::path named;
+        bool needs_root;
+    } cases[] = {
+        {"drive a link", [&] { fs::create_directories(data); fs::create_symlink(outside, drive()); }, drive(), false},
+        {"data folder a link", [&] { fs::create_directories(data.parent_path()); fs::create_symlink(outside, data); },
+         data, false},
+        {"drive a file", [&] { fs::create_directories(data); write_all(drive(), "x"); }, drive(), false},
+        {"drive writable by all",
+         [&] { fs::create_directories(drive()); fs::permissions(drive(), static_cast<fs::perms>(0777)); }, drive(), false},
+        {"data folder writable by the group",
+         [&] { fs::create_directories(drive()); fs::permissions(data, static_cast<fs::perms>(0770)); }, data, false},
+        {"drive of another user",
+         [&] {
+             fs::create_directories(drive());
+             EXPECT_EQ(::chown(drive().c_str(), 65534, 65534), 0);
+         },
+         drive(), true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        fs::remove_all(temp_ / "data");
+        fs::remove_all(outside);
+        fs::create_directories(outside / "brimsel");
+        write_all(outside / "brimsel" / "tavrelin.com", "precious");
+        c.plant();
+        const auto before = snapshot(outside);
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(error_number([] { plat::make_folder("C:\\brimsel"); }), plat::ERR_PATH_NOT_FOUND) << c.what;
+        for (const auto& call : drive_calls) EXPECT_EQ(error_number(call.call), plat::ERR_PATH_NOT_FOUND) << c.what << ": " << call.what;
+        std::array<char, 145> buffer{};
+        EXPECT_EQ(plat::get_system_directory(buffer), 0u) << c.what;
+        EXPECT_FALSE(plat::open_drive_c()) << c.what;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(snapshot(outside), before) << c.what;
+        EXPECT_NE(said.find(c.named.string() + " "), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": one line, once\n" << said;
+    }
+}
+
+TEST_F(files_test, FoldersComeOutPrivateWhateverTheUmask) {
+    const mode_t saved = ::umask(0277);
+    plat::make_folder("C:\\brimsel");
+    std::array<char, 145> buffer{};
+    const auto n = plat::get_system_directory(buffer);
+    ::umask(saved);
+    EXPECT_EQ(n, 17u);
+    for (const fs::path& p : {drive().parent_path(), drive(), drive() / "brimsel", drive() / "WINDOWS",
+                              drive() / "WINDOWS" / "SYSTEM"})
+        EXPECT_EQ(mode_of(p), 0700u) << p;
+}
+
+// Over the file-size limit a write fails as a full disk would: the program is not ended by the
+// signal, and a copy leaves no temporary file behind.
+TEST_F(files_test, TheFileSizeLimitFailsAWriteAsAFullDiskAndLeavesNoTemporaryFile) {
+    fs::create_directories(drive());
+    write_all(temp_ / "source", "some bytes");
+    write_all(drive() / "target", "old");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const std::array<std::uint8_t, 3> bytes{1, 2, 3};
+    const int write_error = error_number([&] { plat::write_whole_file("C:\\written", bytes); });
+    const int copy_error = error_number([&] { plat::copy_file((temp_ / "source").string(), "C:\\target"); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(write_error, plat::ERR_DISK_FULL);
+    EXPECT_EQ(copy_error, plat::ERR_DISK_FULL);
+    EXPECT_EQ(read_all(drive() / "target"), "old");
+    EXPECT_EQ(names_in(drive()), (std::set<std::string>{"target", "written"}));
+}

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,3 +153,105 @@ TEST_F(PasswordStoreTest, SymlinkIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored hash of the store's own with its cost field raised by hand: crypt would take many
+// seconds on it.
+std::string with_raised_cost(const std::string& own) {
+    std::string raised = own;
+    const auto cost = raised.find('$', 3);  // "$y$" then the cost up to the next '$'
+    raised.replace(3, cost - 3, "jFT");
+    return raised;
+}
+
+class StoredKindTest : public PasswordStoreTest {};
+
+}  // namespace
+
+TEST_F(StoredKindTest, OnlyAHashOfTheStoresOwnKindIsTrusted) {
+    ASSERT_TRUE(store::store("parola"));
+    const std::string own = contents(store::file_path());
+    EXPECT_EQ(store::stored_kind(), store::kind::own);
+
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"raised cost", with_raised_cost(own)},
+        {"MD5", "$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n"},
+        {"DES", "abJnggxhB/yJU\n"},
+        {"SHA-512", "$6$saltsalt$qFmFH.bQmmtXzyBY0s9v7Oicd2z4XSIecDzlB5KiA2/jctKu9YterLp8wwnSq.qc.eoxqOmSuNp2xS0ktL3nh/\n"},
+        {"yescrypt cut short", own.substr(0, own.rfind('$')) + "\n"},
+        {"not a hash", "not a hash\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(store::file_path(), std::ios::trunc) << c.line;
+        EXPECT_EQ(store::stored_kind(), store::kind::foreign_hash) << c.what;
+        EXPECT_TRUE(store::is_set()) << c.what;
+        EXPECT_FALSE(store::verify("parola")) << c.what;
+        EXPECT_FALSE(store::verify("")) << c.what;
+    }
+    std::ofstream(store::file_path(), std::ios::trunc) << own;
+    EXPECT_EQ(store::stored_kind(), store::kind::own);
+    EXPECT_TRUE(store::verify("parola"));
+}
+
+TEST_F(StoredKindTest, APathThatIsNotAFileOfTheUserIsNoStore) {
+    fs::create_directories(folder());
+    std::ofstream(home_ / "elsewhere") << "";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool needs_root;
+    } cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(home_ / "elsewhere", store::file_path()); }, false},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(store::file_path().c_str(), 0600), 0); }, false},
+        {"folder", [&] { fs::create_directories(store::file_path()); }, false},
+        {"another user's file",
+         [&] {
+             ASSERT_TRUE(store::store("parola"));
+             ASSERT_EQ(::chown(store::file_path().c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        fs::remove_all(store::file_path());
+        c.plant();
+        EXPECT_EQ(store::stored_kind(), store::kind::not_a_file) << c.what;
+        EXPECT_TRUE(store::is_set()) << c.what;
+        EXPECT_FALSE(store::verify("parola")) << c.what;
+    }
+    fs::remove_all(store::file_path());
+    EXPECT_EQ(store::stored_kind(), store::kind::none);
+}
+
+TEST_F(PasswordStoreTest, FolderIsPrivateWhateverTheUmask) {
+    const mode_t saved = ::umask(0277);
+    const bool stored = store::store("parola");
+    ::umask(saved);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    EXPECT_EQ(mode_of(store::file_path()), 0600u);
+    EXPECT_TRUE(store::verify("parola"));
+}
+
+// A change stopped by the file-size limit fails as any other: the old password stays, no
+// temporary file is left, and the signal the limit raises does not end the program.
+TEST_F(PasswordStoreTest, FileSizeLimitFailsTheChangeAndLeavesNothingBehind) {
+    ASSERT_TRUE(store::store("eski"));
+    const std::string before = contents(store::file_path());
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const bool stored = store::store("yeni");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(contents(store::file_path()), before);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"password"});
+    EXPECT_TRUE(store::verify("eski"));
+}

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "platform/password_store.h"
 #include "support/apitrace.h"
@@ -158,4 +160,76 @@ TEST(PasswordVerify, LoadsTheViewerFormAndAsksForThePassword) {
     EXPECT_NE(EkranKoruYordam::password_verify(), 0);
     plat::password_store::store("");
     EXPECT_NE(EkranKoruYordam::password_verify(), 0);  // no password set: verified without asking
+}
+
+namespace {
+
+constexpr const char* box_title = "Quenmira Sanal Tur";  // a message box without a title of its own
+
+// What lies in the store's folder, files with their contents.
+std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const auto status = std::filesystem::symlink_status(entry.path());
+        seen[entry.path().filename()] = std::filesystem::is_regular_file(status) ? read_file(entry.path())
+                                                                                 : std::to_string(static_cast<int>(status.type()));
+    }
+    return seen;
+}
+
+}  // namespace
+
+// A store the program cannot trust is said so in one message box, at once (no hashing of a hash
+// that is not its own), and nothing is changed; no dialog asks for passwords it could not check.
+TEST_F(PasswordChange, UnreadableStoreIsSaidSoAndLeftAsItWas) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(plat::password_store::store("eski"));
+    const std::string own = read_file(hash_file());
+    std::string raised = own;
+    raised.replace(3, raised.find('$', 3) - 3, "jFT");  // the cost field, raised by hand
+    const fs::path folder = hash_file().parent_path();
+
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"raised cost", [&] { std::ofstream(hash_file(), std::ios::trunc) << raised; }},
+        {"MD5", [&] { std::ofstream(hash_file(), std::ios::trunc) << "$1$saltsalt$qjXMvbEw8oaL.CzflDugX/\n"; }},
+        {"symbolic link", [&] { fs::create_symlink(folder / "elsewhere", hash_file()); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(hash_file().c_str(), 0600), 0); }},
+        {"folder", [&] { fs::create_directories(hash_file() / "inside"); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(hash_file());
+        std::ofstream(folder / "elsewhere", std::ios::trunc) << own;
+        c.plant();
+        const auto before = folder_snapshot(folder);
+
+        process program({exe(), "/a 0"}, x.child_env(home));
+        const Window box = wait_for_viewable_window(x.display(), box_title, 5s);
+        ASSERT_NE(box, 0u) << c.what << "\n" << program.output();
+        EXPECT_EQ(find_window_titled(x.display(), change_title, false), 0u) << c.what;
+        xdotool("windowfocus --sync " + std::to_string(box));
+        xdotool("key Return");
+        EXPECT_EQ(program.wait(10s), std::optional<int>(0)) << c.what;
+        EXPECT_EQ(folder_snapshot(folder), before) << c.what;
+    }
+}
+
+// Under a file-size limit of 0 the new password cannot be written: the dialog says so, the old
+// password stays, and no temporary file is left beside it.
+TEST_F(PasswordChange, FileSizeLimitKeepsTheOldPasswordAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(plat::password_store::store("eski"));
+    const std::string before = read_file(hash_file());
+    process program({"sh", "-c", "ulimit -f 0 && exec \"$0\" \"$1\"", exe(), "/a 0"}, x.child_env(home));
+    const Window dialog = wait_for_viewable_window(x.display(), change_title, 10s);
+    ASSERT_NE(dialog, 0u) << program.output();
+    xdotool("windowfocus --sync " + std::to_string(dialog));
+    for (const char* k : {"type eski", "key Tab", "type yeni", "key Tab", "type yeni", "key Return"}) xdotool(k);
+    // The dialog stays open with its message until the user gives up.
+    xdotool("key Escape");
+    EXPECT_EQ(program.wait(10s), std::optional<int>(0)) << program.output();
+    EXPECT_EQ(read_file(hash_file()), before);
+    EXPECT_EQ(folder_snapshot(hash_file().parent_path()).size(), 1u) << "a temporary file was left";
+    EXPECT_TRUE(plat::password_store::verify("eski"));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -269,3 +270,115 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargestTextureSize,
                                            size_case{4096, 2048, false}, size_case{8192, 2048, false},
                                            size_case{512, 2048, false}),
                          [](const ::testing::TestParamInfo<size_case>& p) { return "max" + std::to_string(p.param.largest); });
+
+// ---- drive C: against planted links and a file cut short, out of process -----------------------
+
+namespace {
+
+// Every file below a folder with its contents, links as their targets' names: a picture of what
+// a run must leave alone.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) seen[name] = read_file(entry.path());
+        else seen[name] = "folder";
+    }
+    return seen;
+}
+
+struct planted_case {
+    const char* name;
+    // Plants something in drive C: (given as the path it must have) against a folder outside.
+    void (*plant)(const fs::path& drive, const fs::path& outside);
+    bool drive_refused;  // the program says on stderr that drive C: is not used
+};
+
+const planted_case planted_cases[] = {
+    {"LinkAtTheTemporaryFolder",
+     [](const fs::path& drive, const fs::path& outside) {
+         fs::create_directories(drive);
+         fs::create_symlink(outside, drive / "brimsel");
+     },
+     false},
+    {"LinkAtTheTemporaryFile",
+     [](const fs::path& drive, const fs::path& outside) {
+         fs::create_directories(drive / "brimsel");
+         fs::create_symlink(outside / "tavrelin.com", drive / "brimsel" / "tavrelin.com");
+     },
+     false},
+    {"HardLinkAtTheTemporaryFile",
+     [](const fs::path& drive, const fs::path& outside) {
+         fs::create_directories(drive / "brimsel");
+         fs::create_hard_link(outside / "tavrelin.com", drive / "brimsel" / "tavrelin.com");
+     },
+     false},
+    {"LinkAtTheDrive",
+     [](const fs::path& drive, const fs::path& outside) {
+         fs::create_directories(drive.parent_path());
+         fs::create_symlink(outside, drive);
+     },
+     true},
+    {"DriveWritableByEveryone",
+     [](const fs::path& drive, const fs::path&) {
+         fs::create_directories(drive / "brimsel");
+         fs::permissions(drive, static_cast<fs::perms>(0777));
+     },
+     true},
+};
+
+void PrintTo(const planted_case& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class PlantedOnTheDrive : public ::testing::TestWithParam<planted_case> {};
+
+TEST_P(PlantedOnTheDrive, NothingOutsideIsTouchedAndF10StillEndsWithZero) {
+    const planted_case& c = GetParam();
+    xvfb x;
+    temp_dir home;
+    const fs::path drive = home.path() / "data" / "quenmira" / "drive_c";
+    // Outside the drive: a folder that looks like the temporary one, with a file of that name.
+    const fs::path outside = home.path() / "outside";
+    fs::create_directories(outside / "brimsel");
+    write_file(outside / "tavrelin.com", "precious");
+    write_file(outside / "brimsel" / "tavrelin.com", "also precious");
+    c.plant(drive, outside);
+    const auto before = snapshot(outside);
+
+    process program({exe(), "/S"}, x.child_env(home));
+    const Window viewer = wait_for_viewable_window(x.display(), "Quenmira Ekran Koruyucusu", 15s);
+    ASSERT_NE(viewer, 0u) << program.output();
+    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(x.display(), viewer); }, 10s));
+    xdotool("key F10");
+    EXPECT_EQ(program.wait(15s), std::optional<int>(0)) << program.output();
+
+    EXPECT_EQ(snapshot(outside), before);
+    const std::string said = program.output();
+    EXPECT_EQ(said.find("drive C: is not used") != std::string::npos, c.drive_refused) << said;
+    if (c.drive_refused) EXPECT_NE(said.find(drive.string()), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedOnTheDrive, ::testing::ValuesIn(planted_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file is cut short between opening and reading (another program, a full disk): the pixels
+// that went read as zeros, no signal ends the program, and it ends on F10 as always.
+TEST(TextureFileCutShort, WhileItIsReadTheViewerGoesOn) {
+    xvfb x;
+    temp_dir home;
+    std::vector<std::string> env = x.child_env(home);
+    env.push_back(std::string("LD_PRELOAD=") + TRUNCATE_ON_READ_LIB);
+    env.push_back("QUENMIRA_TRUNCATE_TO=" + std::to_string(54 + 6144 * 100));  // headers and 100 rows
+    env.push_back(asan_options_allowing_preload());
+    process program({exe(), "/S"}, env);
+    const Window viewer = wait_for_viewable_window(x.display(), "Quenmira Ekran Koruyucusu", 15s);
+    ASSERT_NE(viewer, 0u) << program.output();
+    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(x.display(), viewer); }, 10s)) << program.output();
+    EXPECT_TRUE(program.running());
+    xdotool("key F10");
+    EXPECT_EQ(program.wait(15s), std::optional<int>(0)) << program.output();
+    const fs::path brimsel = home.path() / "data" / "quenmira" / "drive_c" / "brimsel";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(brimsel)));
+}
