@@ -5,6 +5,7 @@
 #include "platform/app.h"
 #include "platform/conversions.h"
 #include "platform/password_provider.h"
+#include "platform/start_lock.h"
 #include "platform/windows.h"
 #include "shell/FrmAyarlar.h"
 #include "shell/FrmOnizleme.h"
@@ -47,6 +48,8 @@ void Main() {
     if (mode == "/C") {
         frm_ayarlar().show();
     } else if (mode == "/S") {
+        // A viewer started at the same moment waits here until our window can be found.
+        const plat::start_lock twin_guard;
         if (no_window_titled(window_title) == 0) return;
         form1().show();
     } else if (mode == "/P") {
