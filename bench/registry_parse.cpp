@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/registry.h"
@@ -72,6 +75,19 @@ std::string make_file(std::size_t size, bool unicode) {
     return bytes;
 }
 
+// Until the clock has left the second the file last changed in: only then do its times tell
+// the next change, and the layer keeps its parse.
+void wait_until_settled(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return;
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_mtim.tv_sec && now.tv_sec > st.st_ctim.tv_sec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -113,8 +129,12 @@ int main() {
                 plat::reg_close_key(key);
                 if (r >= 0) parse_ms.push_back(ms);
             }
-            // The same file once more: no parse at all. (The files were written long enough ago
-            // for their times to tell a change, so the parse above is kept.)
+            // The same file once more, parsed after it settled: then opens parse no more.
+            for (const auto& home : homes) wait_until_settled(home / "quenmira" / "registry.reg");
+            ::setenv("XDG_CONFIG_HOME", homes[0].c_str(), 1);
+            plat::hkey first = 0;
+            plat::reg_open_key(plat::HKEY_CURRENT_USER, "Software\\Bench", 0, plat::KEY_READ, first);
+            plat::reg_close_key(first);
             std::vector<double> cached_us;
             for (int r = 0; r < 9; ++r) {
                 const auto parses = plat::reg_parse_count();

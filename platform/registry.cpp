@@ -47,10 +47,6 @@ struct file_stamp {
     }
 };
 
-bool before(const std::timespec& a, const std::timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 struct open_key {
     hkey root;
     std::string path;
@@ -161,15 +157,16 @@ hive_ptr current_hive() {
     }
     if (s.cached && s.cached_path == file && s.cached_stamp == file_stamp::of(st)) return s.cached;
 
-    // File times come from a coarse clock: a change within the tick of our read could leave the
-    // stamp as it is. Such a parse serves this call only.
+    // File times come from a coarse clock, and some file systems keep whole seconds only: a
+    // change within the same second as our read could leave the stamp as it is. A parse of a
+    // file changed in that second serves this call only.
     std::timespec read_start{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &read_start);
     file_stamp stamp;
     auto hive = read_and_parse(file, stamp);
     s.cached.reset();
     if (!hive) return empty_hive();
-    if (before(stamp.modified, read_start) && before(stamp.changed, read_start)) {
+    if (stamp.modified.tv_sec < read_start.tv_sec && stamp.changed.tv_sec < read_start.tv_sec) {
         s.cached = hive;
         s.cached_path = file;
         s.cached_stamp = stamp;

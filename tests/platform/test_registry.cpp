@@ -559,8 +559,8 @@ TEST_F(RegistryTest, ConvertedSizeIsWhatTheBufferMustHold) {
 
 // The file is parsed once, and again only when it changed; opened keys keep what they read.
 TEST_F(RegistryTest, FileIsParsedAgainOnlyWhenItChanged) {
-    // File times move in coarse steps: a file is only trusted to show its next change once the
-    // clock has left the step of its last one.
+    // A file is only trusted to show its next change by its times once the clock has left the
+    // second of its last change (some file systems keep whole seconds).
     auto settle = [&] {
         struct stat st {};
         ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -568,12 +568,9 @@ TEST_F(RegistryTest, FileIsParsedAgainOnlyWhenItChanged) {
         for (;;) {
             timespec now{};
             ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-            const auto later = [](const timespec& a, const timespec& b) {
-                return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-            };
-            if (later(now, st.st_mtim) && later(now, st.st_ctim)) return;
+            if (now.tv_sec > st.st_mtim.tv_sec && now.tv_sec > st.st_ctim.tv_sec) return;
             ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
     write("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"V\"=\"one\"\n");
