@@ -13,7 +13,8 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     Display* d = c.display.get();
     XSetWindowAttributes attrs{};
     attrs.background_pixel = pixel_of(0x00F0F0F0);
-    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
+    // Property changes carry the server's time, which asking for the focus needs.
+    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | PropertyChangeMask;
     const int x = (DisplayWidth(d, c.screen) - width) / 2;
     const int y = (DisplayHeight(d, c.screen) - height) / 2;
     window_ = XCreateWindow(d, c.root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, c.depth,
@@ -30,28 +31,25 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     Atom protocols[] = {c.atoms.wm_delete_window};
     XSetWMProtocols(d, window_, protocols, 1);
     XSizeHints size{};
-    size.flags = PMinSize | PMaxSize | PPosition | USPosition;
+    size.flags = PMinSize | PMaxSize | PPosition | USPosition | PSize | USSize;
     size.x = x;
     size.y = y;
+    size.width = width;
+    size.height = height;
     size.min_width = size.max_width = width;
     size.min_height = size.max_height = height;
     XSetWMNormalHints(d, window_, &size);
+    set_wm_hints(window_);
     if (owner && is_window(owner)) XSetTransientForHint(d, window_, owner);
     const Atom dialog_type = c.atoms.net_wm_window_type_dialog;
     XChangeProperty(d, window_, c.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialog_type), 1);
     if (above) set_net_wm_state(window_, {c.atoms.net_wm_state_above});
     XMapRaised(d, window_);
-    wm_ = window_manager_running();
-    // NOTE: a window manager does not focus a new window by itself; it wants an EWMH request.
-    if (wm_) send_root_message(window_, c.atoms.net_active_window, 1, CurrentTime, 0);
+    XFlush(d);
 }
 
-void dialog_window::mapped() {
-    if (wm_) return;
-    error_trap trap;
-    set_input_focus(window_);
-}
+void dialog_window::mapped() { activate_window(window_); }
 
 dialog_window::~dialog_window() {
     if (!window_ || !has_context()) return;

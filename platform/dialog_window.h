@@ -14,12 +14,11 @@ public:
     dialog_window(const dialog_window&) = delete;
     dialog_window& operator=(const dialog_window&) = delete;
     Window window() const { return window_; }
-    // Gives the dialog the focus once it is mapped, where no window manager does it.
+    // Makes the dialog the active window once it is mapped.
     void mapped();
 
 private:
     Window window_ = 0;
-    bool wm_ = false;
 };
 
 }  // namespace plat::x11

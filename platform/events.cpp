@@ -116,7 +116,13 @@ void dispatch_event(XEvent& e) {
         }
         break;
     case MapNotify:
-        if (window_record* r = find_record(static_cast<hwnd>(e.xmap.window))) r->mapped = true;
+        if (window_record* r = find_record(static_cast<hwnd>(e.xmap.window))) {
+            r->mapped = true;
+            if (r->activate_when_mapped) {
+                r->activate_when_mapped = false;
+                activate_window(e.xmap.window);
+            }
+        }
         break;
     case UnmapNotify:
         if (window_record* r = find_record(static_cast<hwnd>(e.xunmap.window))) r->mapped = false;

@@ -24,6 +24,8 @@ unsigned int positive(int v) { return static_cast<unsigned int>(std::max(1, v));
 
 constexpr long event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | PointerMotionMask |
                             ButtonPressMask | FocusChangeMask;
+// A form's window also hears its property changes: they carry the server's time.
+constexpr long form_event_mask = event_mask | PropertyChangeMask;
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 struct motif_hints {
@@ -451,7 +453,7 @@ void form::create_window() {
     Display* d = c.display.get();
     XSetWindowAttributes attrs{};
     attrs.background_pixel = pixel_of(back_color);
-    attrs.event_mask = event_mask;
+    attrs.event_mask = form_event_mask;
     attrs.colormap = c.colormap;
     attrs.border_pixel = 0;
     const Window w = XCreateWindow(d, c.root, x_px_, y_px_, positive(width_px_), positive(height_px_), 0, c.depth,
@@ -475,6 +477,8 @@ void form::create_window() {
     XChangeProperty(d, w, c.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     set_icon(w, icon);
+    set_wm_hints(w);
+    write_placement_hints();
 
     motif_hints hints;
     hints.flags = 1 | 2;  // functions and decorations
@@ -484,11 +488,6 @@ void form::create_window() {
     } else if (border == border_style::fixed_single) {
         hints.functions = 4 | (control_box ? 32 : 0) | (min_button ? 8 : 0) | (max_button ? 16 : 0);  // move, close, ...
         hints.decorations = 2 | 8 | (control_box ? 16 : 0) | (min_button ? 32 : 0) | (max_button ? 64 : 0);
-        XSizeHints size{};
-        size.flags = PMinSize | PMaxSize;
-        size.min_width = size.max_width = std::max(1, width_px_);
-        size.min_height = size.max_height = std::max(1, height_px_);
-        XSetWMNormalHints(d, w, &size);
     } else {
         hints.functions = 1;
         hints.decorations = 1;
@@ -496,6 +495,29 @@ void form::create_window() {
     XChangeProperty(d, w, c.atoms.motif_wm_hints, c.atoms.motif_wm_hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&hints), 5);
     apply_cursor(w);
+}
+
+// The place and size the program gave the window, so that no window manager asks the user to
+// place it (twm's stock configuration does that for a window without them, grabbing the server).
+void form::write_placement_hints() {
+    XSizeHints size{};
+    size.flags = USPosition | USSize | PPosition | PSize;
+    size.x = x_px_;
+    size.y = y_px_;
+    size.width = static_cast<int>(positive(width_px_));
+    size.height = static_cast<int>(positive(height_px_));
+    if (border == border_style::none) {
+        // NOTE: twm 1.0.10 ignores _MOTIF_WM_HINTS and frames every window with a title bar. With
+        // static gravity the frame goes around the window where it was placed, so a borderless
+        // screen-sized window still covers the screen (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor).
+        size.flags |= PWinGravity;
+        size.win_gravity = StaticGravity;
+    } else if (border == border_style::fixed_single) {
+        size.flags |= PMinSize | PMaxSize;
+        size.min_width = size.max_width = size.width;
+        size.min_height = size.max_height = size.height;
+    }
+    XSetWMNormalHints(dpy(), window_, &size);
 }
 
 void form::load() {
@@ -537,7 +559,6 @@ void form::show() {
     if (visible_) return;
     auto& c = ctx();
     Display* d = c.display.get();
-    const bool wm = window_manager_running();
     if (state == window_state::maximized) {
         width_px_ = screen_width_pixels();
         height_px_ = screen_height_pixels();
@@ -547,16 +568,11 @@ void form::show() {
         x_px_ = (screen_width_pixels() - width_px_) / 2;
         y_px_ = (screen_height_pixels() - height_px_) / 2;
         place_window();
-        XSizeHints size{};
-        long supplied = 0;
-        XGetWMNormalHints(d, window_, &size, &supplied);
-        size.flags |= PPosition | USPosition;
-        size.x = x_px_;
-        size.y = y_px_;
-        XSetWMNormalHints(d, window_, &size);
     }
+    write_placement_hints();
+    const bool fullscreen = state == window_state::maximized && border == border_style::none;
     std::vector<Atom> states;
-    if (state == window_state::maximized && border == border_style::none) states.push_back(c.atoms.net_wm_state_fullscreen);
+    if (fullscreen) states.push_back(c.atoms.net_wm_state_fullscreen);
     if (!show_in_taskbar || !c.task_visible) {
         states.push_back(c.atoms.net_wm_state_skip_taskbar);
         states.push_back(c.atoms.net_wm_state_skip_pager);
@@ -566,18 +582,13 @@ void form::show() {
         r->width = width_px_;
         r->height = height_px_;
         r->mapped = true;
+        r->fullscreen = fullscreen;
+        // Showing a form makes it the active window, once the server (or the window manager,
+        // which maps it in its own time) has mapped it: a window not yet viewable cannot have it.
+        r->activate_when_mapped = true;
     }
     XMapRaised(d, window_);
     visible_ = true;
-    // Showing a form makes it the active window. NOTE: a window manager does not focus a new
-    // window by itself; it wants an EWMH request.
-    if (wm) {
-        send_root_message(window_, c.atoms.net_active_window, 1, CurrentTime, 0);
-    } else {
-        XSync(d, False);
-        error_trap trap;
-        set_input_focus(window_);
-    }
     XFlush(d);
     Form_Resize();
     activate_event();

@@ -230,6 +230,7 @@ public:
 private:
     void create_window();
     void place_window();
+    void write_placement_hints();
     hwnd window_ = 0;
     bool loaded_ = false;
     bool visible_ = false;

@@ -159,7 +159,13 @@ bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy
     error_trap trap;
     if (!(flags & SWP_NOMOVE)) XMoveWindow(d, window, x, y);
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) XResizeWindow(d, window, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
-    if (insert_after == HWND_TOPMOST) {
+    if (insert_after == HWND_TOPMOST && r->fullscreen) {
+        // NOTE: icewm 3.3 takes a full-screen window that asks for _NET_WM_STATE_ABOVE out of its
+        // full-screen layer into its lower on-top layer, under the taskbar. A full-screen window
+        // already stands above every window that is not topmost: a raise is all it needs
+        // (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor).
+        XRaiseWindow(d, window);
+    } else if (insert_after == HWND_TOPMOST) {
         // Topmost is the window manager's "above" layer plus a raise, which also serves without one.
         if (window_manager_running()) {
             send_root_message(window, c.atoms.net_wm_state, 1, static_cast<long>(c.atoms.net_wm_state_above));

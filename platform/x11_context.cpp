@@ -73,6 +73,7 @@ context& ctx() {
         a.net_wm_pid = intern(d, "_NET_WM_PID");
         a.net_client_list = intern(d, "_NET_CLIENT_LIST");
         a.wm_transient_for = intern(d, "WM_TRANSIENT_FOR");
+        a.server_time = intern(d, "_QUENMIRA_SERVER_TIME");
         // Changes of the active window and of the window manager come as root property events.
         XSelectInput(d, c->root, PropertyChangeMask);
     }
@@ -146,10 +147,61 @@ Window input_focus() {
     return c.focus;
 }
 
+Time server_time(Window top_level) {
+    auto& c = ctx();
+    Display* d = c.display.get();
+    if (!top_level) return CurrentTime;
+    {
+        error_trap trap;
+        XChangeProperty(d, top_level, c.atoms.server_time, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+        if (trap.failed()) return CurrentTime;
+    }
+    // The trap synced: the notice is in the queue now.
+    struct wanted {
+        Window window;
+        Atom atom;
+    } w{top_level, c.atoms.server_time};
+    XEvent e;
+    const auto is_notice = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+        const auto* want = reinterpret_cast<const wanted*>(arg);
+        return ev->type == PropertyNotify && ev->xproperty.window == want->window && ev->xproperty.atom == want->atom;
+    };
+    if (!XCheckIfEvent(d, &e, is_notice, reinterpret_cast<XPointer>(&w))) return CurrentTime;
+    return e.xproperty.time;
+}
+
 void set_input_focus(Window w) {
     auto& c = ctx();
-    XSetInputFocus(c.display.get(), w, RevertToParent, CurrentTime);
+    Display* d = c.display.get();
     c.focus_stale = true;
+    const Time now = server_time(static_cast<Window>(top_level_of(static_cast<hwnd>(w))));
+    if (now == CurrentTime) return;
+    // Asked after `now`: if the focus is still ours here, a later change by another program
+    // carries a later time and wins over this request.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == None || focus == PointerRoot || !find_record(static_cast<hwnd>(focus))) return;
+    error_trap trap;
+    XSetInputFocus(d, w, RevertToParent, now);
+}
+
+void activate_window(Window top_level) {
+    auto& c = ctx();
+    const Time now = server_time(top_level);
+    if (now == CurrentTime) return;
+    c.focus_stale = true;
+    c.active_stale = true;
+    if (window_manager_running()) {
+        // NOTE: openbox 3.6 does not focus a new window by itself; it wants an EWMH request. xfwm4
+        // 4.18 weighs its timestamp against those of other focus changes
+        // (TourOutsideXfwm4.AnActivationWithoutTimestampEndsTheViewerEveryTime).
+        send_root_message(top_level, c.atoms.net_active_window, 1, static_cast<long>(now), 0);
+        XFlush(c.display.get());
+    } else {
+        error_trap trap;
+        XSetInputFocus(c.display.get(), top_level, RevertToParent, now);
+    }
 }
 
 window_record* find_record(hwnd w) {
@@ -204,6 +256,14 @@ void set_utf8_title(Window w, const std::string& title) {
         XSetWMName(d, w, &text);
         XFree(text.value);
     }
+}
+
+void set_wm_hints(Window w) {
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(dpy(), w, &hints);
 }
 
 unsigned long pixel_of(std::uint32_t colour) {

@@ -51,13 +51,16 @@ struct window_record {
     bool mapped = false;
     unsigned long configure_serial = 0;  // our newest move or resize: older notices are echoes
     int pixel_format = 0;  // set once OpenGL draws on the window; the layer then paints nothing
+    bool fullscreen = false;          // shown in the full-screen state
+    bool activate_when_mapped = false;  // shown: asks for the focus once the server has mapped it
 };
 
 struct atoms_t {
     Atom wm_protocols, wm_delete_window, wm_state, net_wm_name, utf8_string, net_wm_state,
         net_wm_state_fullscreen, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager,
         net_active_window, net_supporting_wm_check, net_supported, motif_wm_hints, net_wm_icon,
-        net_wm_window_type, net_wm_window_type_dialog, net_wm_pid, net_client_list, wm_transient_for;
+        net_wm_window_type, net_wm_window_type_dialog, net_wm_pid, net_client_list, wm_transient_for,
+        server_time;
 };
 
 struct font_closer {
@@ -117,8 +120,16 @@ std::int64_t monotonic_ns();
 
 // The input focus as the server last told it (None, PointerRoot or a window).
 Window input_focus();
-// Our own focus requests make the kept answer stale.
+// Moves the focus to a window of ours while it is with another window of ours, at a server time
+// at which it still is: a focus change another program made meanwhile stays (ICCCM 4.1.7).
 void set_input_focus(Window w);
+
+// The server's time now, read from the notice of an empty change to a property of `top_level`
+// (a top-level window of ours, which selects property changes); CurrentTime when it is gone.
+Time server_time(Window top_level);
+// Makes a mapped top-level window of ours the active one, with a real timestamp: an EWMH request
+// where a window manager runs, the input focus where none does.
+void activate_window(Window top_level);
 
 // A window-valued property of a window (the root's _NET_ACTIVE_WINDOW, a WM check window), 0
 // when it has none.
@@ -146,6 +157,8 @@ hwnd top_level_of(hwnd w);  // our top-level ancestor, 0 when the window is not 
 void send_root_message(Window w, Atom type, long d0, long d1 = 0, long d2 = 0, long d3 = 0, long d4 = 0);
 void set_net_wm_state(Window w, const std::vector<Atom>& states);
 void set_utf8_title(Window w, const std::string& title);
+// WM_HINTS of a top-level window: it takes the focus when given, and shows as a normal window.
+void set_wm_hints(Window w);
 unsigned long pixel_of(std::uint32_t bgr_colour);  // &H00BBGGRR or a system colour
 
 // Text through Xft, in fonts resolved by fontconfig ("Times New Roman" to a metric-compatible serif).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,39 +31,94 @@ struct viewer_run {
     bool wait_for_window() { return (window = wait_for_viewable_window(x.display(), title, 15s)) != 0; }
 };
 
+// The top-level window that holds `w`: a window manager's frame, or `w` itself.
+Window top_level_holding(Display* d, Window w) {
+    for (Window parent = parent_of(d, w); parent != 0 && parent != DefaultRootWindow(d); parent = parent_of(d, w)) w = parent;
+    return w;
+}
+
+// A window that shows something: viewable and not input-only (icewm keeps input-only edges on top).
+bool shows(Display* d, Window w) {
+    XWindowAttributes a{};
+    return is_viewable(d, w) && XGetWindowAttributes(d, w, &a) && a.c_class == InputOutput;
+}
+
+// Viewable top-level windows stacked above `w`'s top-level window that overlap `w`.
+std::vector<Window> windows_over(Display* d, Window w) {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!window_geometry(d, w, x, y, width, height)) return {};
+    const Window own = top_level_holding(d, w);
+    const auto stack = children_of(d, DefaultRootWindow(d));  // bottom first
+    std::vector<Window> over;
+    for (auto it = std::find(stack.begin(), stack.end(), own); it != stack.end(); ++it) {
+        int ox = 0, oy = 0, ow = 0, oh = 0;
+        if (*it == own || !shows(d, *it) || !window_geometry(d, *it, ox, oy, ow, oh)) continue;
+        if (ox < x + width && x < ox + ow && oy < y + height && y < oy + oh) over.push_back(*it);
+    }
+    return over;
+}
+
+std::string manager_name(const ::testing::TestParamInfo<wm>& info) {
+    return info.param == wm::none ? "bare" : wm_name(info.param);
+}
+
 }  // namespace
 
-class StartModes : public ::testing::TestWithParam<bool> {};
+class StartModes : public ::testing::TestWithParam<wm> {};
 
 TEST_P(StartModes, ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor) {
-    xvfb x({.window_manager = GetParam() ? wm::openbox : wm::none});
+    xvfb x({.window_manager = GetParam()});
+    Display* d = x.display();
     viewer_run run(x, {"/S"});
+    // Under twm's stock configuration a window without a place of its own would wait here for a
+    // click, with the server grabbed.
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
     int wx = 0, wy = 0, w = 0, h = 0;
-    ASSERT_TRUE(window_geometry(x.display(), run.window, wx, wy, w, h));
+    EXPECT_TRUE(wait_until([&] { return window_geometry(d, run.window, wx, wy, w, h) && wx == 0 && wy == 0; }, 3s));
     EXPECT_EQ(wx, 0);
     EXPECT_EQ(wy, 0);
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
-    std::vector<std::string> states;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            states = atom_list_property(x.display(), run.window, "_NET_WM_STATE");
-            return has(states, "_NET_WM_STATE_ABOVE");
-        },
-        3s));
+    // Once its picture box holds the focus, the viewer has asked to be topmost and to be active.
+    EXPECT_TRUE(wait_until([&] { return focus_in_child_of(d, run.window); }, 5s));
+    // NOTE: a full-screen window is kept on top by its state and a raise, not by
+    // _NET_WM_STATE_ABOVE, which icewm 3.3 takes as a move down under its taskbar.
+    std::vector<Window> over;
+    EXPECT_TRUE(wait_until([&] { return (over = windows_over(d, run.window)).empty(); }, 3s))
+        << over.size() << " window(s) above the viewer, the first titled \"" << window_title(d, over.front()) << "\"";
+    const auto states = atom_list_property(d, run.window, "_NET_WM_STATE");
     EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
     EXPECT_TRUE(has(states, "_NET_WM_STATE_FULLSCREEN"));
+    // A place and size of its own, and it takes the focus.
+    XSizeHints size{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, run.window, &size, &supplied));
+    EXPECT_TRUE(size.flags & USPosition);
+    EXPECT_TRUE(size.flags & USSize);
+    XWMHints* hints = XGetWMHints(d, run.window);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE((hints->flags & InputHint) && hints->input);
+    XFree(hints);
     // No frame: nothing of the screen is left uncovered, and the cursor over it is blank.
     xdotool("mousemove 600 500");
-    EXPECT_TRUE(wait_until([&] { return cursor_is_blank(x.display()); }, 3s));
-    EXPECT_EQ(windows_titled(x.display(), title).size(), 1u);
-    EXPECT_TRUE(run.program.running());
+    EXPECT_TRUE(wait_until([&] { return cursor_is_blank(d); }, 3s));
+    EXPECT_EQ(windows_titled(d, title).size(), 1u);
+    // The display is not held: another client maps a window of its own.
+    Display* other = XOpenDisplay(x.display_name().c_str());
+    ASSERT_NE(other, nullptr);
+    const Window probe = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 20, 20, 0, 0, 0);
+    XSizeHints placed{};
+    placed.flags = USPosition | PPosition;
+    XSetWMNormalHints(other, probe, &placed);
+    XMapWindow(other, probe);
+    XSync(other, False);
+    EXPECT_TRUE(wait_until([&] { return is_viewable(d, probe); }, 5s));
+    XCloseDisplay(other);
 }
 
 TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
-    xvfb x({.window_manager = GetParam() ? wm::openbox : wm::none});
+    xvfb x({.window_manager = GetParam()});
     viewer_run run(x, {"/S"});
     ASSERT_TRUE(run.wait_for_window()) << run.program.output();
     send_close_request(x.display(), run.window);
@@ -70,8 +126,8 @@ TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
     EXPECT_EQ(find_window_titled(x.display(), title), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, StartModes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+INSTANTIATE_TEST_SUITE_P(WindowManager, StartModes, ::testing::Values(wm::none, wm::openbox, wm::twm, wm::icewm, wm::xfwm4),
+                         manager_name);
 
 TEST(StartModes, EveryViewerSwitchStartsTheViewer) {
     for (const char* args : {"", "/s", "/Sxyz"}) {

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
@@ -274,8 +275,8 @@ TEST_F(Tour, GivingTheFocusNeverTakesItFromAnotherProgram) {
     EXPECT_EQ(plat::get_active_window(), 0u);
 }
 
-// The real program, looked at from outside, with and without a window manager.
-class TourOutside : public ::testing::TestWithParam<bool> {};
+// The real program, looked at from outside, with and without window managers.
+class TourOutside : public ::testing::TestWithParam<wm> {};
 
 namespace {
 
@@ -305,18 +306,24 @@ bool help_shown(Display* d, Window viewer) {
     return false;
 }
 
-}  // namespace
+// twm speaks no EWMH: there the focus itself is what another program takes.
+bool speaks_ewmh(wm manager) { return manager != wm::none && manager != wm::twm; }
 
-TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
-    const bool with_wm = GetParam();
-    xvfb x({.window_manager = with_wm ? wm::openbox : wm::none});
+// EWMH source indications of an activation request.
+constexpr long from_application = 1, from_pager = 2;
+
+// Starts the viewer, waits until its watch has seen it active, then activates a window of
+// another client, once it shows or `at_once` as it is mapped: the viewer must end. With a window
+// manager the request carries no timestamp.
+void switching_away_ends_the_viewer(xvfb& x, wm manager, long source, bool at_once) {
     temp_dir home;
     process program({exe(), "/S"}, x.child_env(home));
     Display* d = x.display();
     const Window viewer = wait_for_viewable_window(d, title, 15s);
     ASSERT_NE(viewer, 0u) << program.output();
     // The viewer's picture box holds the focus, as its Activate event or a tick leaves it.
-    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(d, viewer) && (!with_wm || active_window(d) == viewer); }, 5s));
+    const bool ewmh = speaks_ewmh(manager);
+    ASSERT_TRUE(wait_until([&] { return focus_in_child_of(d, viewer) && (!ewmh || active_window(d) == viewer); }, 5s));
     // The watch remembers the viewer's window at a tick that sees it active. Ticks come from the
     // viewer's loop between its events: one that shows the help and, well over a tick's period
     // later, one that hides it again bracket at least one tick.
@@ -329,16 +336,19 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
 
     const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 100, 100, 0, 0, 0);
     XStoreName(d, other, "another program");
+    XSizeHints placed{};
+    placed.flags = USPosition | PPosition;  // else twm asks the user where to put it
+    XSetWMNormalHints(d, other, &placed);
     XMapRaised(d, other);
     XSync(d, False);
-    ASSERT_TRUE(wait_until([&] { return is_viewable(d, other); }, 3s));
-    if (with_wm) {
+    if (!at_once) ASSERT_TRUE(wait_until([&] { return is_viewable(d, other); }, 3s));
+    if (ewmh) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = other;
         e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
         e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;  // a pager asks: no focus-stealing prevention
+        e.xclient.data.l[0] = source;
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else {
@@ -348,10 +358,31 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
     const auto status = program.wait(10s);
     ASSERT_TRUE(status.has_value()) << "the viewer went on after losing the focus";
     EXPECT_EQ(*status, 0) << program.output();
+    XDestroyWindow(d, other);
+    XSync(d, False);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, TourOutside, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "openbox" : "bare"; });
+}  // namespace
+
+TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
+    xvfb x({.window_manager = GetParam()});
+    switching_away_ends_the_viewer(x, GetParam(), from_pager, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, TourOutside, ::testing::Values(wm::none, wm::openbox, wm::twm, wm::xfwm4),
+                         [](const auto& info) { return std::string(info.param == wm::none ? "bare" : wm_name(info.param)); });
+
+// NOTE: xfwm4 4.18 weighs the timestamps of focus changes: an application's request without one,
+// made as its window maps, lost about every other time against a focus change of the viewer made
+// with CurrentTime.
+TEST(TourOutsideXfwm4, AnActivationWithoutTimestampEndsTheViewerEveryTime) {
+    xvfb x({.window_manager = wm::xfwm4});
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        switching_away_ends_the_viewer(x, wm::xfwm4, from_application, true);
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST(TourOutsideTiming, TheViewStaysStillUntilTheTourBegins) {
     xvfb x;
