@@ -179,6 +179,8 @@ void close_display() {
     c.display.reset();
 }
 
+int untrapped_x_errors() { return run_time().untrapped_errors; }
+
 bool display_available() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;

@@ -41,6 +41,10 @@ void set_end_hook(std::function<void(int)> hook);
 // forms in its own process). Forms still loaded are left without windows.
 void close_display();
 
+// X errors that no trap of the layer expected, since the program began; each was also reported
+// on stderr as one line beginning "quenmira: X error".
+int untrapped_x_errors();
+
 // Whether an X display can be opened (the program says so clearly when not).
 bool display_available();
 

@@ -14,10 +14,20 @@ namespace {
 
 std::unique_ptr<context> the_context;
 
-int on_x_error(Display*, XErrorEvent* e) {
+int on_x_error(Display* d, XErrorEvent* e) {
     // Xlib's default handler ends the process on the first BadWindow (a host window that went
-    // away, a swap on a destroyed window); we only note the error.
-    if (the_context) the_context->last_error = e->error_code;
+    // away, a swap on a destroyed window). A trap notes the error for its scope; any other error
+    // is a fault of ours, counted and told in one line (codes only, never what a request carried).
+    if (!the_context) return 0;
+    if (the_context->trap_depth > 0) {
+        the_context->last_error = e->error_code;
+        return 0;
+    }
+    ++the_context->untrapped_errors;
+    char text[128] = "";
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "quenmira: X error %d (%s), request %d.%d, resource 0x%lx\n", e->error_code, text,
+                 e->request_code, e->minor_code, e->resourceid);
     return 0;
 }
 
@@ -84,16 +94,19 @@ bool has_context() { return the_context != nullptr && the_context->display != nu
 
 Display* dpy() { return ctx().display.get(); }
 
+// Errors of requests made before the scope arrive at the first sync, outside it.
 error_trap::error_trap() {
     auto& c = ctx();
     XSync(c.display.get(), False);
     saved_ = c.last_error;
     c.last_error = 0;
+    ++c.trap_depth;
 }
 
 error_trap::~error_trap() {
     auto& c = ctx();
     XSync(c.display.get(), False);
+    --c.trap_depth;
     c.last_error = saved_;
 }
 

@@ -87,7 +87,9 @@ struct context {
     int loaded_forms = 0;
     bool task_visible = true;
     std::map<std::string, font_ptr> fonts;  // by family, size and weight
-    int last_error = 0;  // set by the error handler, read by traps
+    int last_error = 0;    // set by the error handler inside a trap, read by the trap
+    int trap_depth = 0;    // traps open now
+    int untrapped_errors = 0;  // errors no trap expected, each reported on stderr
     std::uint64_t swap_count = 0;
     std::vector<GLXContext> gl_contexts;  // handle n is entry n - 1; they live as long as the program
     std::map<hpalette, log_palette> palettes;
@@ -135,8 +137,8 @@ void activate_window(Window top_level);
 // when it has none.
 Window window_property(Window w, Atom property);
 
-// A scope in which X errors are collected instead of reported: the destructor syncs and the
-// previous error state comes back.
+// A scope in which X errors are expected and collected instead of reported: the destructor syncs
+// and the previous error state comes back. An error outside every trap is counted and reported.
 class error_trap {
 public:
     error_trap();

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <unistd.h>
 
 #include "platform/app.h"
 #include "platform/forms.h"
+#include "platform/windows.h"
 #include "support/in_process.h"
 #include "support/x_test_env.h"
 
@@ -75,8 +80,17 @@ enum class life { never_loaded, loaded, unloaded };
 class Forms : public ::testing::Test {
 protected:
     void SetUp() override { catch_program_end(); }
-    void TearDown() override { plat::close_display(); }
+    void TearDown() override {
+        if (!ended_) end_layer();
+    }
+    void end_layer(int declared_x_errors = 0) {
+        testenv::end_layer(declared_x_errors);
+        ended_ = true;
+    }
     xvfb x;
+
+private:
+    bool ended_ = false;
 };
 
 TEST_F(Forms, TheEndOfAFormTouchesNoneOfItsDeadControls) {
@@ -93,4 +107,55 @@ TEST_F(Forms, TheEndOfAFormTouchesNoneOfItsDeadControls) {
         }
         EXPECT_TRUE(room.untouched()) << "life " << static_cast<int>(l);
     }
+}
+
+namespace {
+
+// What the layer writes on stderr while `run` runs.
+std::string stderr_of(const std::function<void()>& run) {
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    const int saved = dup(fileno(stderr));
+    dup2(fileno(sink), fileno(stderr));
+    run();
+    std::fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    std::string text;
+    std::rewind(sink);
+    for (int ch = std::fgetc(sink); ch != EOF; ch = std::fgetc(sink)) text += static_cast<char>(ch);
+    std::fclose(sink);
+    return text;
+}
+
+class plain_form : public plat::form {
+public:
+    plain_form() : plat::form("Forms test") { move(0, 0, 3000, 3000); }
+    plat::picture_box box{*this, "box"};
+};
+
+}  // namespace
+
+// Another client destroys a box's window; a move of the box then fails outside any trap, while the
+// layer's own look at the window expects the failure.
+TEST_F(Forms, AnXErrorOutsideATrapIsCountedAndToldInOneLine) {
+    plain_form f;
+    f.load();
+    const plat::hwnd box = f.box.window();
+    ASSERT_TRUE(plat::is_window(box));  // a round trip: the server has made it
+    XDestroyWindow(x.display(), box);
+    XSync(x.display(), False);
+    EXPECT_FALSE(plat::is_window(box));
+    EXPECT_EQ(plat::untrapped_x_errors(), 0);
+
+    const std::string told = stderr_of([&] {
+        f.box.move(0, 0, 700, 700);
+        plat::is_window(f.window());  // a round trip: the error has come back
+    });
+    EXPECT_EQ(plat::untrapped_x_errors(), 1);
+    EXPECT_EQ(x_errors_reported(told), 1) << told;
+    EXPECT_NE(told.find("X error 3 (BadWindow"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    f.unload();
+    end_layer(1);
 }

@@ -143,7 +143,7 @@ TEST(PasswordVerify, LoadsTheViewerFormAndAsksForThePassword) {
     private_xdg_home home;
     xvfb x;
     struct layer_closer {
-        ~layer_closer() { plat::close_display(); }  // before the server goes
+        ~layer_closer() { end_layer(); }  // before the server goes
     } closer;
     catch_program_end();
     ASSERT_TRUE(plat::password_store::store("parola"));

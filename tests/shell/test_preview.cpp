@@ -213,7 +213,7 @@ protected:
         x = std::make_unique<xvfb>();
         catch_program_end();
     }
-    void TearDown() override { plat::close_display(); }
+    void TearDown() override { end_layer(); }
     private_xdg_home home;
     std::unique_ptr<xvfb> x;
 };

@@ -15,6 +15,7 @@
 #include "platform/app.h"
 #include "platform/picture.h"
 #include "shell/FrmAyarlar.h"
+#include "support/in_process.h"
 #include "support/x_test_env.h"
 
 using namespace testenv;
@@ -179,7 +180,7 @@ TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
 TEST(Settings, LeavingTheTaskListReachesAShownForm) {
     xvfb x;
     struct layer_closer {
-        ~layer_closer() { plat::close_display(); }  // before the server goes
+        ~layer_closer() { end_layer(); }  // before the server goes
     } closer;
     FrmAyarlar& form = frm_ayarlar();
     form.show();

@@ -1,5 +1,7 @@
 #include "support/in_process.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/app.h"
 
 namespace testenv {
@@ -18,5 +20,10 @@ bool pump_until(const std::function<bool()>& pred, std::chrono::milliseconds tim
 }
 
 void pump_for(std::chrono::milliseconds duration) { plat::pump_events(duration); }
+
+void end_layer(int declared_x_errors) {
+    plat::close_display();
+    EXPECT_EQ(plat::untrapped_x_errors(), declared_x_errors) << "X errors outside the layer's traps (see stderr)";
+}
 
 }  // namespace testenv

@@ -17,4 +17,9 @@ void catch_program_end();
 bool pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 void pump_for(std::chrono::milliseconds duration);
 
+// The end of a test that ran the layer in its own process: the connection closes (before the
+// test's server goes) and the test must have caused exactly the X errors it declares, none unless
+// it says so. Errors the layer expects inside its traps do not count.
+void end_layer(int declared_x_errors = 0);
+
 }  // namespace testenv

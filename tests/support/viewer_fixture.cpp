@@ -19,7 +19,7 @@ void viewer_fixture::SetUp() {
     plat::set_app_title("Quenmira Sanal Tur");
 }
 
-void viewer_fixture::TearDown() { plat::close_display(); }
+void viewer_fixture::TearDown() { end_layer(declared_x_errors); }
 
 Form1& viewer_fixture::start_viewer() {
     Form1& f = form1();

@@ -28,6 +28,9 @@ protected:
     // What the screen shows now at (x, y), as 0xRRGGBB, once OpenGL has finished drawing.
     std::uint32_t screen_pixel_now(int px, int py) const;
 
+    // X errors outside the layer's traps that the test means to cause; the end checks the count.
+    int declared_x_errors = 0;
+
     std::unique_ptr<private_xdg_home> home;
     std::unique_ptr<xvfb> x;
 };

@@ -1,3 +1,6 @@
+// GoogleTest before Xlib, whose None and Bool macros would break its headers.
+#include <gtest/gtest.h>
+
 #include "support/x_test_env.h"
 
 #include <X11/Xatom.h>
@@ -95,6 +98,8 @@ process::process(const std::vector<std::string>& argv, const std::vector<std::st
 
 process::~process() {
     if (!status_) kill_group(pid_);
+    const std::string out = output();
+    EXPECT_EQ(x_errors_reported(out), declared_x_errors_) << "X errors outside the program's traps:\n" << out;
     std::error_code ec;
     std::filesystem::remove(log_, ec);
 }
@@ -487,5 +492,13 @@ void send_close_request(Display* d, Window w) {
 }
 
 std::string exe() { return QUENMIRA_EXE; }
+
+int x_errors_reported(const std::string& output) {
+    int count = 0;
+    for (std::size_t at = output.find("quenmira: X error"); at != std::string::npos;
+         at = output.find("quenmira: X error", at + 1))
+        ++count;
+    return count;
+}
 
 }  // namespace testenv

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 // Waits until `pred` holds or the time is up; true when it held.
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 10ms);
 
-// A child process; killed (with its process group) when the object goes.
+// A child process; killed (with its process group) when the object goes. When it goes, the
+// program's output must show exactly the X errors outside the layer's traps that the test
+// declared: none unless it says so.
 class process {
 public:
     process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
@@ -34,11 +36,13 @@ public:
     bool running();
     void kill_now();
     std::string output() const;  // what it wrote to stdout and stderr so far
+    void declare_x_errors(int count) { declared_x_errors_ = count; }
 
 private:
     int pid_ = -1;
     std::optional<int> status_;
     std::filesystem::path log_;
+    int declared_x_errors_ = 0;
 };
 
 // The window managers a test can run under; none is the bare server.
@@ -109,5 +113,8 @@ bool focus_in_child_of(Display* d, Window w);
 void send_close_request(Display* d, Window w);
 
 std::string exe();  // the program under test
+
+// The lines in which the program reported an X error outside its traps.
+int x_errors_reported(const std::string& output);
 
 }  // namespace testenv
