@@ -27,3 +27,17 @@ void end_layer(int declared_x_errors) {
 }
 
 }  // namespace testenv
+
+#if defined(__SANITIZE_ADDRESS__)
+// Tests that run the viewer in their own process load Mesa's driver, whose thread-local storage
+// glibc allocates with malloc when the driver is opened. This sanitizer runtime tracks such blocks
+// by watching __tls_get_addr and guesses their bounds from an old glibc layout: a block that
+// happens to start 16 bytes past a page boundary is read as having a {size, start} header in
+// front of it, which here is the allocator's own chunk header. The leak check at the end then
+// scans a made-up range near address 0 and its stop-the-world tracer dies of SIGSEGV ("Tracer
+// caught signal 11"), after the test has passed. Without that tracking the blocks stay ordinary
+// heap blocks, reachable from the thread's TLS vector, so no leak goes unseen.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif

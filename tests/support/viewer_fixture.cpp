@@ -9,6 +9,7 @@
 #include "platform/app.h"
 #include "platform/gl.h"
 #include "platform/windows.h"
+#include "viewer/GLdeklarace.h"
 
 namespace testenv {
 
@@ -24,8 +25,14 @@ void viewer_fixture::TearDown() { end_layer(declared_x_errors); }
 Form1& viewer_fixture::start_viewer() {
     Form1& f = form1();
     f.show();
-    pump_until([] { return plat::swap_count() >= 2; }, std::chrono::seconds(10));
-    pump_for(std::chrono::milliseconds(50));
+    // Its first frames are made, its window is on the screen and a tick of the tour has found it
+    // active; the bound is for a busy machine.
+    pump_until(
+        [&] {
+            return plat::swap_count() >= 2 && GLdeklarace::tour_active_window != 0 &&
+                   is_viewable(x->display(), f.window());
+        },
+        std::chrono::seconds(60));
     return f;
 }
 

@@ -13,7 +13,10 @@ class Form1Life : public viewer_fixture {};
 
 TEST_F(Form1Life, LoadSetsTheStartValuesAndHidesTheCursor) {
     const int before = plat::cursor_show_count();
-    Form1& f = start_viewer();
+    // Load, Resize and Activate run inside the call, before any timer: what they leave is read
+    // before the notice timer can run, however slow the machine.
+    Form1& f = form1();
+    f.show();
     EXPECT_EQ(f.eye_x, 0);
     EXPECT_EQ(f.eye_y, 0);
     EXPECT_EQ(f.eye_z, 18);
