@@ -75,41 +75,37 @@ void describe(GLXFBConfig config, pixel_format_descriptor& out) {
 int choose_pixel_format(hdc dc, const pixel_format_descriptor& wanted) {
     if (!find_record(dc)) return 0;
     config_list list;
+    // X fixes a window's visual when the window is made, so only formats on that visual can ever
+    // be set. Among them the best match wins even when it falls short of what was asked (a screen
+    // of 16-bit colour has only 5-6-5 formats): a window's device offers nothing else.
     const VisualID visual = window_visual(dc);
-    // The window's visual is fixed when it is made: formats on that visual are looked at first,
-    // and only when none fits, the others. The drivers offer hundreds of formats, and describing
-    // each one costs several queries.
-    for (const bool same_visual_only : {true, false}) {
-        int best = 0;
-        long best_score = -1;
-        for (int i = 0; i < list.count; ++i) {
-            const GLXFBConfig config = list.configs[i];
-            const auto id = static_cast<VisualID>(attribute(config, GLX_VISUAL_ID));
-            if (id == 0 || (same_visual_only && id != visual)) continue;
-            pixel_format_descriptor d;
-            describe(config, d);
-            if (!(d.dwFlags & PFD_DRAW_TO_WINDOW)) continue;
-            if (d.iPixelType != wanted.iPixelType) continue;
-            if (((wanted.dwFlags & PFD_DOUBLEBUFFER) != 0) != ((d.dwFlags & PFD_DOUBLEBUFFER) != 0)) continue;
-            if (d.cColorBits < std::min<int>(wanted.cColorBits, 24)) continue;
-            if (d.cDepthBits < wanted.cDepthBits) continue;
-            if (attribute(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) continue;
-            // The one that adds least beyond what was asked.
-            long score = 1000000;
-            score -= 100 * std::abs(d.cColorBits - wanted.cColorBits);
-            score -= 50 * std::abs(d.cDepthBits - wanted.cDepthBits);
-            score -= 20 * std::max(0, d.cAlphaBits - wanted.cAlphaBits);
-            score -= 20 * std::max(0, d.cStencilBits - wanted.cStencilBits);
-            score -= 10 * std::max(0, d.cAccumBits - wanted.cAccumBits);
-            score -= 10 * d.cAuxBuffers;
-            if (score > best_score) {
-                best_score = score;
-                best = i + 1;
-            }
+    int best = 0;
+    long best_score = -1;
+    for (int i = 0; i < list.count; ++i) {
+        const GLXFBConfig config = list.configs[i];
+        if (visual == 0 || static_cast<VisualID>(attribute(config, GLX_VISUAL_ID)) != visual) continue;
+        pixel_format_descriptor d;
+        describe(config, d);
+        if (!(d.dwFlags & PFD_DRAW_TO_WINDOW)) continue;
+        if (d.iPixelType != wanted.iPixelType) continue;
+        if (attribute(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG) continue;
+        // What was asked and is missing costs most; what is added beyond it costs a little.
+        long score = 1000000;
+        if (((wanted.dwFlags & PFD_DOUBLEBUFFER) != 0) != ((d.dwFlags & PFD_DOUBLEBUFFER) != 0)) score -= 100000;
+        score -= 1000 * std::max(0, wanted.cColorBits - d.cColorBits);
+        score -= 500 * std::max(0, wanted.cDepthBits - d.cDepthBits);
+        score -= 100 * std::max(0, d.cColorBits - wanted.cColorBits);
+        score -= 50 * std::max(0, d.cDepthBits - wanted.cDepthBits);
+        score -= 20 * std::max(0, d.cAlphaBits - wanted.cAlphaBits);
+        score -= 20 * std::max(0, d.cStencilBits - wanted.cStencilBits);
+        score -= 10 * std::max(0, d.cAccumBits - wanted.cAccumBits);
+        score -= 10 * d.cAuxBuffers;
+        if (score > best_score) {
+            best_score = score;
+            best = i + 1;
         }
-        if (best) return best;
     }
-    return 0;
+    return best;
 }
 
 bool set_pixel_format(hdc dc, int format, const pixel_format_descriptor&) {

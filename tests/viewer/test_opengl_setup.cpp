@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "platform/gl.h"
 #include "support/viewer_fixture.h"
 
 using namespace testenv;
@@ -64,6 +65,55 @@ TEST_F(OpenGLSetup, SetUpLeavesTheStartAnglesAndScale) {
     EXPECT_EQ(f.rot_y, 0);
     EXPECT_EQ(f.rot_z, 0);
 }
+
+// Screens of 16-bit and 30-bit colour have formats of their own depth only: the chosen one is
+// the window's, so it is set, and the viewer draws with a double buffer and its depth buffer.
+struct other_depth {
+    int depth;
+    GLint red, green, blue;
+};
+
+void PrintTo(const other_depth& c, std::ostream* os) { *os << c.depth << " bits"; }
+
+class OpenGLSetupAtOtherDepths : public viewer_fixture, public ::testing::WithParamInterface<other_depth> {
+protected:
+    xvfb::options screen() const override { return {.depth = GetParam().depth}; }
+};
+
+TEST_P(OpenGLSetupAtOtherDepths, ScreensOwnFormatIsChosenAndSet) {
+    Form1& f = start_viewer();
+    const plat::hdc dc = f.Picture1.device_context();
+    const int chosen = plat::get_pixel_format(dc);
+    ASSERT_NE(chosen, 0);
+    plat::pixel_format_descriptor wanted{};
+    wanted.dwFlags = plat::PFD_DOUBLEBUFFER | plat::PFD_SUPPORT_OPENGL;
+    wanted.cColorBits = 24;
+    wanted.cDepthBits = 24;
+    EXPECT_EQ(plat::choose_pixel_format(dc, wanted), chosen);
+    plat::pixel_format_descriptor described{};
+    ASSERT_GT(plat::describe_pixel_format(dc, chosen, 40, &described), 0);
+    EXPECT_EQ(described.cRedBits, GetParam().red);
+    EXPECT_EQ(described.cGreenBits, GetParam().green);
+    EXPECT_EQ(described.cBlueBits, GetParam().blue);
+
+    GLint red_bits = 0, green_bits = 0, blue_bits = 0, depth_bits = 0;
+    GLboolean double_buffered = GL_FALSE;
+    glGetIntegerv(GL_RED_BITS, &red_bits);
+    glGetIntegerv(GL_GREEN_BITS, &green_bits);
+    glGetIntegerv(GL_BLUE_BITS, &blue_bits);
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetBooleanv(GL_DOUBLEBUFFER, &double_buffered);
+    EXPECT_EQ(red_bits, GetParam().red);
+    EXPECT_EQ(green_bits, GetParam().green);
+    EXPECT_EQ(blue_bits, GetParam().blue);
+    EXPECT_GE(depth_bits, 24);
+    EXPECT_TRUE(double_buffered);
+    EXPECT_GT(plat::swap_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, OpenGLSetupAtOtherDepths,
+                         ::testing::Values(other_depth{16, 5, 6, 5}, other_depth{30, 10, 10, 10}),
+                         [](const auto& info) { return "depth" + std::to_string(info.param.depth); });
 
 // Without GLX there is no pixel format: a box says so and the program ends once it is closed,
 // before the texture is made and before the viewer is ever shown.
