@@ -9,6 +9,7 @@
 
 #include "platform/app.h"
 #include "platform/picture.h"
+#include "platform/screen_image.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
 
@@ -102,8 +103,7 @@ void timer::stop_counting() {
 
 struct picture_box::image_cache {
     std::span<const std::uint8_t> source;
-    std::vector<std::uint8_t> pixels;
-    int width = 0, height = 0;
+    screen_image image;
 };
 
 picture_box::picture_box(container& parent, std::string name)
@@ -248,7 +248,6 @@ void picture_box::remove_child(picture_box& box) { std::erase(children_, &box); 
 
 void picture_box::draw_picture_and_labels() {
     Display* d = dpy();
-    auto& c = ctx();
     const int off = client_offset();
     XClearWindow(d, window_);
     if (!picture.empty()) {
@@ -256,38 +255,14 @@ void picture_box::draw_picture_and_labels() {
             auto cache = std::make_unique<image_cache>();
             try {
                 const plat::picture pic(picture);
-                cache->pixels = decode_bgrx_top_down(pic);
-                cache->width = pic.width();
-                cache->height = pic.height();
+                cache->image = to_screen_image(decode_bgrx_top_down(pic), pic.width(), pic.height());
                 cache->source = picture;
             } catch (const basic_error&) {
-                cache->width = cache->height = 0;
+                cache->image = {};
             }
             image_ = std::move(cache);
         }
-        if (image_->width > 0) {
-            XImage img{};
-            img.width = image_->width;
-            img.height = image_->height;
-            img.format = ZPixmap;
-            img.data = reinterpret_cast<char*>(image_->pixels.data());
-            img.byte_order = LSBFirst;
-            img.bitmap_unit = 32;
-            img.bitmap_bit_order = LSBFirst;
-            img.bitmap_pad = 32;
-            img.depth = c.depth;
-            img.bytes_per_line = image_->width * 4;
-            img.bits_per_pixel = 32;
-            img.red_mask = c.visual->red_mask;
-            img.green_mask = c.visual->green_mask;
-            img.blue_mask = c.visual->blue_mask;
-            if (XInitImage(&img)) {
-                GC gc = XCreateGC(d, window_, 0, nullptr);
-                XPutImage(d, window_, gc, &img, 0, 0, off, off, static_cast<unsigned>(image_->width),
-                          static_cast<unsigned>(image_->height));
-                XFreeGC(d, gc);
-            }
-        }
+        put_screen_image(window_, image_->image, off, off);
     }
     if (border == border_style::fixed_single) {
         // A sunken frame two pixels wide; the inside starts behind it.

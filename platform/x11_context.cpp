@@ -1,6 +1,8 @@
 // The X connection and its error handling, shared helpers for properties and EWMH messages.
 #include "platform/x11_context.h"
 
+#include "platform/pixel_packing.h"
+
 #include <X11/Xatom.h>
 
 #include <cstdio>
@@ -288,18 +290,31 @@ unsigned long pixel_of(std::uint32_t colour) {
         default: colour = 0x00C0C0C0; break;
         }
     }
-    const unsigned long r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
-    // The default visual of the screens we run on is TrueColor with 8 bits a channel.
-    const Visual* v = ctx().visual;
-    auto place = [](unsigned long value, unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return (value * mask / 255) << shift;
-    };
-    return place(r, v->red_mask) | place(g, v->green_mask) | place(b, v->blue_mask);
+    const auto r = static_cast<std::uint8_t>(colour), g = static_cast<std::uint8_t>(colour >> 8),
+               b = static_cast<std::uint8_t>(colour >> 16);
+    auto& c = ctx();
+    const Visual* v = c.visual;
+    if (v->c_class == TrueColor)
+        return channel_value(r, static_cast<std::uint32_t>(v->red_mask)) |
+               channel_value(g, static_cast<std::uint32_t>(v->green_mask)) |
+               channel_value(b, static_cast<std::uint32_t>(v->blue_mask));
+    // A screen with a colour map (8-bit PseudoColor): each colour takes a shared cell, asked for
+    // once. A full map leaves black or white, whichever is nearer, so text stays readable.
+    const std::uint32_t key = colour & 0xFFFFFFu;
+    if (auto it = c.allocated_colours.find(key); it != c.allocated_colours.end()) return it->second;
+    XColor cell{};
+    cell.red = static_cast<unsigned short>(r * 257);
+    cell.green = static_cast<unsigned short>(g * 257);
+    cell.blue = static_cast<unsigned short>(b * 257);
+    cell.flags = DoRed | DoGreen | DoBlue;
+    unsigned long pixel = 0;
+    if (XAllocColor(c.display.get(), c.colormap, &cell))
+        pixel = cell.pixel;
+    else
+        pixel = 299 * r + 587 * g + 114 * b > 1000 * 255 / 2 ? WhitePixel(c.display.get(), c.screen)
+                                                              : BlackPixel(c.display.get(), c.screen);
+    c.allocated_colours.emplace(key, pixel);
+    return pixel;
 }
 
 }  // namespace plat::x11

@@ -94,6 +94,7 @@ struct context {
     std::vector<GLXContext> gl_contexts;  // handle n is entry n - 1; they live as long as the program
     std::map<hpalette, log_palette> palettes;
     std::map<hdc, hpalette> selected_palettes;
+    std::map<std::uint32_t, unsigned long> allocated_colours;  // colour-map cells by &H00BBGGRR
     std::function<void(int)> end_hook;
     std::string command_line;
     std::string app_title = "Quenmira";

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -397,14 +398,44 @@ Window parent_of(Display* d, Window w) {
     return ok ? parent : 0;
 }
 
+namespace {
+
+// A channel of a TrueColor pixel scaled to 8 bits, rounded to the nearest step.
+std::uint32_t channel_8(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<std::uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> screen_pixels(Display* d, int x, int y, int width, int height) {
     std::vector<std::uint32_t> out;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                             AllPlanes, ZPixmap);
     if (!img) return out;
+    // Pixels become 0xRRGGBB whatever the screen's depth: by the visual's masks on TrueColor
+    // screens, through the colour map otherwise.
+    const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+    std::map<unsigned long, std::uint32_t> cells;
+    auto rgb = [&](unsigned long pixel) -> std::uint32_t {
+        if (visual->c_class == TrueColor)
+            return (channel_8(pixel, visual->red_mask) << 16) | (channel_8(pixel, visual->green_mask) << 8) |
+                   channel_8(pixel, visual->blue_mask);
+        if (auto it = cells.find(pixel); it != cells.end()) return it->second;
+        XColor cell{};
+        cell.pixel = pixel;
+        XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &cell);
+        const std::uint32_t value = (static_cast<std::uint32_t>(cell.red >> 8) << 16) |
+                                    (static_cast<std::uint32_t>(cell.green >> 8) << 8) | (cell.blue >> 8);
+        cells.emplace(pixel, value);
+        return value;
+    };
     out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) out.push_back(static_cast<std::uint32_t>(XGetPixel(img, col, row) & 0xFFFFFF));
+        for (int col = 0; col < width; ++col) out.push_back(rgb(XGetPixel(img, col, row)));
     XDestroyImage(img);
     return out;
 }

@@ -90,7 +90,7 @@ std::vector<std::string> atom_list_property(Display* d, Window w, const char* pr
 bool window_geometry(Display* d, Window w, int& x, int& y, int& width, int& height);  // x, y on the root
 bool is_viewable(Display* d, Window w);
 Window parent_of(Display* d, Window w);
-// One pixel of the screen as 0xRRGGBB, or the whole screen as rows of 0xRRGGBB.
+// One pixel of the screen as 0xRRGGBB, or a region as rows of 0xRRGGBB, at any depth.
 std::uint32_t screen_pixel(Display* d, int x, int y);
 std::vector<std::uint32_t> screen_pixels(Display* d, int x, int y, int width, int height);
 bool cursor_is_blank(Display* d);  // the cursor image the server shows now has no visible pixel
