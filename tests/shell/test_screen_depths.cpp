@@ -1,7 +1,8 @@
 // The program on screens of other depths than 24 bits, run for real and read back from outside:
 // the viewer's panorama, its notice and help chart, and the settings window's chart keep their
 // colours on 16-bit (5-6-5) and 30-bit (10-10-10) TrueColor screens; on an 8-bit screen with a
-// colour map, which offers no OpenGL format, the fatal box and the password dialog can be read.
+// colour map, which offers no OpenGL format, the fatal box and the password dialog can be read
+// and the settings chart shows in the nearest colours the map gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,4 +206,34 @@ TEST(EightBitScreen, FatalBoxAndPasswordDialogCanBeRead) {
         ASSERT_TRUE(status.has_value()) << c.args;
         EXPECT_EQ(*status != 0, c.ends_with_failure) << c.args << " ended with " << *status;
     }
+}
+
+// The settings window's chart on the same screen: each pixel takes the nearest colour of a cube
+// of shared cells, four levels a channel, so no channel is off by more than half a level.
+TEST(EightBitScreen, SettingsChartTakesTheNearestCellsOfTheColourMap) {
+    xvfb x({.depth = 8});
+    Display* d = x.display();
+    temp_dir home;
+    process program({exe(), "/c"}, x.child_env(home));
+    const Window window = wait_for_viewable_window(d, title, 15s);
+    ASSERT_NE(window, 0u) << program.output();
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(window_geometry(d, window, wx, wy, w, h));
+
+    const plat::picture chart(carried::yardim());
+    const auto bgrx = plat::decode_bgrx_top_down(chart);
+    constexpr int inside_width = 645, inside_height = 237;
+    std::vector<std::uint32_t> expected;
+    for (int row = 0; row < inside_height; ++row)
+        for (int col = 0; col < inside_width; ++col)
+            expected.push_back(bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col)));
+    const auto shown = steady_screen_pixels(d, wx + 2, wy + 2, inside_width, inside_height);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_LE(compare(shown, expected, [](std::size_t) { return true; }).worst, 43);
+    std::map<std::uint32_t, long> colours;
+    for (std::uint32_t p : shown) ++colours[p];
+    EXPECT_GT(colours.size(), 4u);  // more than black, white and a grey
+
+    send_close_request(d, window);
+    EXPECT_EQ(program.wait(10s), std::optional<int>(0)) << program.output();
 }
