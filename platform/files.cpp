@@ -128,7 +128,7 @@ place locate(std::string_view path) {
         out.name = host.filename().string();
         if (out.name.empty()) {  // "/x/" or "/"
             parent = host;
-            out.name = ".";
+            out.name.assign(1, '.');
         }
         if (parent.empty()) parent = ".";
         out.folder = unique_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -138,7 +138,7 @@ place locate(std::string_view path) {
     out.folder = open_drive_c();
     if (!out.folder) raise_error(ERR_PATH_NOT_FOUND);
     if (p.parts.empty()) {
-        out.name = ".";
+        out.name.assign(1, '.');
         return out;
     }
     for (std::size_t i = 0; i + 1 < p.parts.size(); ++i) {

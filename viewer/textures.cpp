@@ -4,6 +4,8 @@
 
 #include <array>
 #include <limits>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/bitmap_headers.h"
@@ -28,7 +30,7 @@ void Form1::LoadGLTextures() {
     std::optional<plat::binary_reader> file;
     plat::bitmap_file_header file_header;
     plat::bitmap_info_header info_header;
-    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<std::uint8_t[]> pixels;
     std::int32_t width = 0, height = 0;
 
     resume_next([&] { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest); });
@@ -71,8 +73,9 @@ void Form1::LoadGLTextures() {
             block > largest_pixel_block || block > held)
             return;
         // Read into a buffer of our own: a file cut short meanwhile leaves zeros, never a fault.
-        pixels.resize(static_cast<std::size_t>(block));
-        file->read(pixels);
+        // The read fills every byte, so the buffer is not cleared first.
+        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(block));
+        file->read(std::span(pixels.get(), static_cast<std::size_t>(block)));
         width = info_header.biWidth;
         height = info_header.biHeight;
     });
@@ -90,9 +93,9 @@ void Form1::LoadGLTextures() {
     });
     resume_next([&] {
         glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                     pixels.empty() ? nullptr : pixels.data());
+                     pixels.get());
     });
     resume_next([&] { plat::kill_file(temp_file); });
     resume_next([&] { plat::remove_folder(temp_folder); });
-    pixels = std::vector<std::uint8_t>();
+    pixels.reset();
 }

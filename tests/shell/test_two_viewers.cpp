@@ -16,10 +16,12 @@ constexpr const char* title = "Quenmira Ekran Koruyucusu";
 
 }  // namespace
 
-TEST(TwoViewers, StartedTogetherNeverHarmEachOther) {
+class TwoViewers : public ::testing::TestWithParam<wm> {};
+
+TEST_P(TwoViewers, StartedTogetherNeverHarmEachOther) {
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        xvfb x;
+        xvfb x({.window_manager = GetParam()});
         temp_dir home;
         process first({exe(), "/S"}, x.child_env(home));
         process second({exe(), "/S"}, x.child_env(home));
@@ -44,3 +46,6 @@ TEST(TwoViewers, StartedTogetherNeverHarmEachOther) {
             << "a temporary picture was left behind";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, TwoViewers, ::testing::Values(wm::none, wm::openbox),
+                         [](const auto& info) { return std::string(wm_name(info.param)); });
