@@ -2,7 +2,9 @@
 // and the ways the program ends.
 #include "platform/app.h"
 
+#include <X11/Xlib-xcb.h>
 #include <poll.h>
+#include <xcb/xcb_xrm.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,13 +21,23 @@ using namespace x11;
 
 namespace {
 
+// Xft.dpi as XGetDefault would find it (the RESOURCE_MANAGER property, else ~/.Xdefaults), read
+// once per connection. Not through Xlib's resource manager: that loads the X locale database,
+// which nothing on the viewer's way to its first frame needs.
 float twips_per_pixel() {
-    const char* dpi_text = XGetDefault(dpy(), "Xft", "dpi");
-    if (dpi_text) {
-        const double dpi = std::atof(dpi_text);
-        if (dpi >= 24.0 && dpi <= 1440.0) return static_cast<float>(1440.0 / dpi);
+    auto& c = ctx();
+    if (c.twips_per_pixel == 0) {
+        c.twips_per_pixel = 15.0f;
+        xcb_xrm_database_t* resources = xcb_xrm_database_from_default(XGetXCBConnection(c.display.get()));
+        char* dpi_text = nullptr;
+        if (resources && xcb_xrm_resource_get_string(resources, "Xft.dpi", "Program.Name", &dpi_text) == 0 && dpi_text) {
+            const double dpi = std::atof(dpi_text);
+            if (dpi >= 24.0 && dpi <= 1440.0) c.twips_per_pixel = static_cast<float>(1440.0 / dpi);
+        }
+        std::free(dpi_text);
+        if (resources) xcb_xrm_database_free(resources);
     }
-    return 15.0f;
+    return c.twips_per_pixel;
 }
 
 void process_pending_events() {
@@ -176,6 +188,7 @@ void close_display() {
     c.windows.clear();
     c.timers.clear();
     c.blank_cursor = 0;
+    c.twips_per_pixel = 0;
     c.display.reset();
 }
 

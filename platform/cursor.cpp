@@ -2,6 +2,9 @@
 // cursor (children inherit it), so the cursor is hidden over our windows only.
 #include "platform/cursor.h"
 
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
 #include "platform/x11_context.h"
 
 namespace plat {
@@ -10,14 +13,24 @@ using namespace x11;
 
 namespace {
 
+// An empty 1x1 mask makes every pixel of the cursor transparent. The requests go out through
+// XCB: Xlib's own cursor and bitmap calls first load the cursor library and search the cursor
+// themes for a replacement image, which costs the viewer's start for a cursor no one sees.
 Cursor blank_cursor(context& c) {
     if (!c.blank_cursor) {
-        Display* d = c.display.get();
-        static const char bits[1] = {0};
-        Pixmap p = XCreateBitmapFromData(d, c.root, bits, 1, 1);
-        XColor black{};
-        c.blank_cursor = XCreatePixmapCursor(d, p, p, &black, &black, 0, 0);
-        XFreePixmap(d, p);
+        xcb_connection_t* conn = XGetXCBConnection(c.display.get());
+        const xcb_pixmap_t mask = xcb_generate_id(conn);
+        xcb_create_pixmap(conn, 1, mask, static_cast<xcb_window_t>(c.root), 1, 1);
+        const xcb_gcontext_t gc = xcb_generate_id(conn);
+        const std::uint32_t clear_bits[] = {0};
+        xcb_create_gc(conn, gc, mask, XCB_GC_FOREGROUND, clear_bits);
+        const xcb_rectangle_t all{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(conn, mask, gc, 1, &all);
+        xcb_free_gc(conn, gc);
+        const xcb_cursor_t cursor = xcb_generate_id(conn);
+        xcb_create_cursor(conn, cursor, mask, mask, 0, 0, 0, 0, 0, 0, 0, 0);
+        xcb_free_pixmap(conn, mask);
+        c.blank_cursor = cursor;
     }
     return c.blank_cursor;
 }

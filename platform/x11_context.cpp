@@ -265,12 +265,10 @@ void set_utf8_title(Window w, const std::string& title) {
     Display* d = c.display.get();
     XChangeProperty(d, w, c.atoms.net_wm_name, c.atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    XTextProperty text{};
-    char* list[] = {const_cast<char*>(title.c_str())};
-    if (Xutf8TextListToTextProperty(d, list, 1, XUTF8StringStyle, &text) >= Success) {
-        XSetWMName(d, w, &text);
-        XFree(text.value);
-    }
+    // WM_NAME carries the same UTF-8 bytes. Written directly: Xlib's text-list conversion would
+    // load the X locale database to copy them.
+    XChangeProperty(d, w, XA_WM_NAME, c.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
 void set_wm_hints(Window w) {

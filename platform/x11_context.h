@@ -83,6 +83,7 @@ struct context {
     std::vector<timer*> timers;
     int cursor_count = 0;
     Cursor blank_cursor = 0;
+    float twips_per_pixel = 0;  // from Xft.dpi, 0 until first asked
     form* active_form = nullptr;
     int loaded_forms = 0;
     bool task_visible = true;

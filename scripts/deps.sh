@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libx11-dev libxfixes-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
+  libx11-dev libx11-xcb-dev libxcb-xrm-dev libxfixes-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libxft-dev libfontconfig-dev fonts-liberation libturbojpeg0-dev libcrypt-dev libxkbcommon-dev
   libgtest-dev
 )
