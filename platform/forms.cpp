@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include "platform/app.h"
+#include "platform/decode_ahead.h"
 #include "platform/picture.h"
 #include "platform/screen_image.h"
 #include "platform/windows.h"
@@ -507,6 +508,12 @@ void form::load() {
         x_px_ = (screen_width_pixels() - width_px_) / 2;
         y_px_ = (screen_height_pixels() - height_px_) / 2;
     }
+    // Hidden boxes hold pictures for later: they are decoded on a helper thread while the window
+    // is made and Load runs.
+    std::vector<std::span<const std::uint8_t>> hidden_pictures;
+    for (const picture_box* b : boxes_)
+        if (!b->visible() && !b->picture.empty()) hidden_pictures.push_back(b->picture);
+    const decode_ahead ahead(std::move(hidden_pictures));
     create_window();
     for (picture_box* b : boxes_)
         if (&b->parent() == this) b->create_window();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/bitmap_headers.h"
+#include "platform/decode_ahead.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -60,7 +61,7 @@ std::vector<std::uint8_t> decode_bgrx_top_down(const picture& pic) {
     return pixels;
 }
 
-void save_picture_bmp(const picture& pic, std::string_view path) {
+bmp_file_image make_bmp_file_image(const picture& pic) {
     const auto width = static_cast<std::uint64_t>(pic.width());
     const auto height = static_cast<std::uint64_t>(pic.height());
     const std::uint64_t row = (width * 3 + 3) & ~std::uint64_t{3};
@@ -70,8 +71,8 @@ void save_picture_bmp(const picture& pic, std::string_view path) {
     if (total > std::numeric_limits<std::uint32_t>::max()) raise_error(ERR_OUT_OF_MEMORY);  // no BMP holds it
 
     // One buffer for the whole file, headers in front, so the decoder writes the pixels in place.
-    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(total);
-    const std::span<std::uint8_t> bytes(file.get(), total);
+    bmp_file_image image{std::make_unique_for_overwrite<std::uint8_t[]>(total), static_cast<std::size_t>(total)};
+    const std::span<std::uint8_t> bytes(image.bytes.get(), image.size);
 
     bitmap_file_header fh;
     fh.bfType = BMP_SIGNATURE;
@@ -91,11 +92,18 @@ void save_picture_bmp(const picture& pic, std::string_view path) {
     ih.biYPelsPerMeter = 2835;
     ih.to_bytes(bytes.subspan<bitmap_file_header::size, bitmap_info_header::size>());
 
-    decode_into(pic, file.get() + headers, static_cast<int>(row), TJPF_BGR, TJFLAG_BOTTOMUP);
+    std::uint8_t* const pixels = image.bytes.get() + headers;
+    decode_into(pic, pixels, static_cast<int>(row), TJPF_BGR, TJFLAG_BOTTOMUP);
     if (const std::uint64_t pad = row - width * 3; pad != 0)
-        for (std::uint64_t y = 0; y < height; ++y) std::memset(file.get() + headers + y * row + width * 3, 0, pad);
+        for (std::uint64_t y = 0; y < height; ++y) std::memset(pixels + y * row + width * 3, 0, pad);
+    return image;
+}
 
-    write_whole_file(path, bytes);
+void save_picture_bmp(const picture& pic, std::string_view path) {
+    // A form's hidden pictures may have been decoded while it loaded (decode_ahead.h).
+    bmp_file_image image = take_decoded_ahead(pic.jpeg_data());
+    if (!image.bytes) image = make_bmp_file_image(pic);
+    write_whole_file(path, image.view());
 }
 
 }  // namespace plat

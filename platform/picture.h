@@ -1,9 +1,11 @@
 // Pictures carried as JPEG data inside the executable: their size from the JPEG header alone,
 // pixels decoded with libjpeg-turbo only when asked, for drawing (BGRX, top row first) or for
-// SavePicture (a 24-bit BMP file, bottom row first).
+// SavePicture (a 24-bit BMP file, bottom row first; see decode_ahead.h for a form's hidden boxes).
 // Left out: loading pictures from files, other picture formats, palettes, icons and metafiles.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -36,5 +38,14 @@ std::vector<std::uint8_t> decode_bgrx_top_down(const picture& pic);
 // with mode 0600 (a symbolic link in its place is not followed). Folder missing: 76; no access:
 // 75; undecodable picture: 481 (nothing is written then); disk full: 61.
 void save_picture_bmp(const picture& pic, std::string_view path);
+
+// What SavePicture writes: both headers and the pixels, one buffer.
+struct bmp_file_image {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+};
+// Decodes the picture into that image; undecodable data raise 481.
+bmp_file_image make_bmp_file_image(const picture& pic);
 
 }  // namespace plat
