@@ -45,11 +45,7 @@ void process_pending_events() {
     while (XPending(d)) {
         XEvent e;
         XNextEvent(d, &e);
-        try {
-            dispatch_event(e);
-        } catch (const basic_error& err) {
-            report_unhandled_error(err);
-        }
+        run_event(e);
     }
 }
 
@@ -103,6 +99,14 @@ void wait_for_work(std::int64_t until) {
 }
 
 }  // namespace
+
+void x11::run_event(XEvent& e) {
+    try {
+        dispatch_event(e);
+    } catch (const basic_error& err) {
+        report_unhandled_error(err);
+    }
+}
 
 void set_command_line(int argc, const char* const* argv) {
     std::string joined;

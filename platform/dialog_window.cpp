@@ -2,17 +2,41 @@
 
 #include <X11/Xatom.h>
 
-#include <vector>
+#include <algorithm>
+#include <array>
 
+#include "platform/text_input.h"
 #include "platform/windows.h"
 
 namespace plat::x11 {
+
+namespace {
+
+// The events of other windows that a modal loop lets through: drawing, structure, state and
+// focus bookkeeping. Keys, buttons, motion and close requests stay with the box.
+constexpr std::array forwarded_events = {Expose,     ConfigureNotify, MapNotify,    UnmapNotify, DestroyNotify,
+                                         FocusIn,    FocusOut,        PropertyNotify, MappingNotify};
+
+bool forwarded(int type) { return std::ranges::find(forwarded_events, type) != forwarded_events.end(); }
+
+// Timers wait while a box is open: the depth goes down again however the loop is left.
+class modal_scope {
+public:
+    modal_scope() { ++ctx().modal_depth; }
+    ~modal_scope() {
+        if (has_context()) --ctx().modal_depth;
+    }
+    modal_scope(const modal_scope&) = delete;
+    modal_scope& operator=(const modal_scope&) = delete;
+};
+
+}  // namespace
 
 dialog_window::dialog_window(const std::string& title, int width, int height, hwnd owner, bool above) {
     auto& c = ctx();
     Display* d = c.display.get();
     XSetWindowAttributes attrs{};
-    attrs.background_pixel = pixel_of(0x00F0F0F0);
+    attrs.background_pixel = pixel_of(dialog_ground);
     // Property changes carry the server's time, which asking for the focus needs.
     attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | PropertyChangeMask;
     const int x = (DisplayWidth(d, c.screen) - width) / 2;
@@ -25,6 +49,7 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     rec.proc = rec.own_proc;
     rec.width = width;
     rec.height = height;
+    rec.activate_when_mapped = true;
     c.windows[static_cast<hwnd>(window_)] = rec;
 
     set_utf8_title(window_, title);
@@ -49,7 +74,47 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     XFlush(d);
 }
 
-void dialog_window::mapped() { activate_window(window_); }
+void dialog_window::run(dialog_content& content) {
+    Display* d = dpy();
+    const modal_scope modal;
+    for (;;) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (text_input::filter(e)) continue;
+        if (e.xany.window != window_) {
+            if (forwarded(e.type)) run_event(e);
+            continue;
+        }
+        dialog_content::reply reply = dialog_content::reply::nothing;
+        switch (e.type) {
+        case Expose:
+            if (e.xexpose.count == 0) reply = dialog_content::reply::repaint;
+            break;
+        case MapNotify:  // the translator makes the new window the active one
+            run_event(e);
+            break;
+        case KeyPress:
+            reply = content.key_pressed(e.xkey);
+            break;
+        case ButtonPress:
+            reply = content.button_pressed(e.xbutton);
+            break;
+        case ClientMessage:
+            if (is_close_request(e)) {
+                content.close_requested();
+                reply = dialog_content::reply::close;
+            }
+            break;
+        default:
+            break;
+        }
+        if (reply == dialog_content::reply::close) return;
+        if (reply == dialog_content::reply::repaint) {
+            dialog_painter painter(window_);
+            content.paint(painter);
+        }
+    }
+}
 
 dialog_window::~dialog_window() {
     if (!window_ || !has_context()) return;

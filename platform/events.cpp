@@ -34,6 +34,12 @@ std::int32_t pack_xy(int x, int y) {
 
 }  // namespace
 
+bool is_close_request(const XEvent& e) {
+    const auto& a = ctx().atoms;
+    return e.type == ClientMessage && e.xclient.message_type == a.wm_protocols && e.xclient.format == 32 &&
+           static_cast<Atom>(e.xclient.data.l[0]) == a.wm_delete_window;
+}
+
 void dispatch_event(XEvent& e) {
     auto& c = ctx();
     const hwnd w = static_cast<hwnd>(e.xany.window);
@@ -91,9 +97,7 @@ void dispatch_event(XEvent& e) {
         }
         break;
     case ClientMessage:
-        if (e.xclient.message_type == c.atoms.wm_protocols &&
-            static_cast<Atom>(e.xclient.data.l[0]) == c.atoms.wm_delete_window && find_record(w))
-            send_message(w, WM_CLOSE, 0, 0);
+        if (is_close_request(e) && find_record(w)) send_message(w, WM_CLOSE, 0, 0);
         break;
     case DestroyNotify: {
         // A window of ours that a foreign parent took down with it.

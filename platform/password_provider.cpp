@@ -1,12 +1,11 @@
 // The password dialogs: fields of masked text, OK and Cancel, a line for what went wrong.
 #include "platform/password_provider.h"
 
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
-#include <poll.h>
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +66,14 @@ struct field {
 
 enum class outcome { ok, cancel };
 
-class password_dialog {
+// The dialog's layout and key rules: Tab moves between the fields, Enter or OK submits, Esc,
+// Cancel or the close button cancels.
+class password_dialog : public dialog_content {
 public:
+    // `accept` checks the fields on OK and gives an error text to keep the dialog open, or an
+    // empty text to close it.
+    using acceptor = std::function<std::string(password_dialog&)>;
+
     password_dialog(std::string title, std::vector<std::string> captions, hwnd owner)
         : title_(std::move(title)), owner_(owner) {
         for (auto& c : captions) {
@@ -76,38 +81,19 @@ public:
             fields_.back()->caption = std::move(c);
         }
     }
-    ~password_dialog() { close(); }
+    ~password_dialog() override { close(); }
     password_dialog(const password_dialog&) = delete;
     password_dialog& operator=(const password_dialog&) = delete;
 
-    // Runs until OK or Cancel; `accept` checks the fields on OK and gives an error text to keep
-    // the dialog open, or an empty text to close it.
-    template <typename Accept>
-    outcome run(Accept&& accept) {
-        open();
-        auto& c = ctx();
-        Display* d = c.display.get();
-        ++c.modal_depth;
-        std::optional<outcome> result;
-        while (!result) {
-            XFlush(d);
-            while (!result && XPending(d)) {
-                XEvent e;
-                XNextEvent(d, &e);
-                if (text_input::filter(e)) continue;
-                if (e.xany.window != window_->window()) {
-                    if (e.type == Expose || e.type == DestroyNotify || e.type == ConfigureNotify) dispatch_event(e);
-                    continue;
-                }
-                result = handle(e, accept);
-            }
-            if (result) break;
-            pollfd p{ConnectionNumber(d), POLLIN, 0};
-            poll(&p, 1, 200);
-        }
-        --c.modal_depth;
+    // Runs until OK is accepted or the dialog is cancelled.
+    outcome run(acceptor accept) {
+        accept_ = std::move(accept);
+        result_ = outcome::cancel;
+        window_.emplace(title_, width, height(), owner_, false);
+        input_.emplace(window_->window());
+        window_->run(*this);
         close();
-        return *result;
+        return result_;
     }
 
     field& at(std::size_t i) { return *fields_[i]; }
@@ -117,18 +103,56 @@ public:
     }
     void focus(std::size_t i) { focus_ = i; }
 
+    void paint(dialog_painter& p) override {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const control_rect box = field_rect(i);
+            p.text(16, box.y + 17, fields_[i]->caption);
+            p.field(box, std::string(std::min<std::size_t>(fields_[i]->text.characters(), 24), '*'), i == focus_);
+        }
+        if (!message_.empty()) p.text(16, message_y() + 12, message_, dialog_error_text);
+        p.button(ok_rect(), "Tamam", true);
+        p.button(cancel_rect(), "İptal", false);
+    }
+
+    reply key_pressed(XKeyEvent& e) override {
+        typed_key key;
+        input_->read(e, key);
+        const KeySym sym = key.sym;
+        if (sym == XK_Escape) return reply::close;
+        if (sym == XK_Return || sym == XK_KP_Enter) return submit();
+        if (sym == XK_Tab || sym == XK_ISO_Left_Tab) {
+            const bool back = (e.state & ShiftMask) || sym == XK_ISO_Left_Tab;
+            focus_ = (focus_ + (back ? fields_.size() - 1 : 1)) % fields_.size();
+        } else if (sym == XK_BackSpace) {
+            fields_[focus_]->text.erase_last();
+        } else if (!key.text().empty()) {
+            fields_[focus_]->text.append(key.text().data(), key.text().size());
+        }
+        return reply::repaint;
+    }
+
+    reply button_pressed(const XButtonEvent& b) override {
+        if (ok_rect().contains(b.x, b.y)) return submit();
+        if (cancel_rect().contains(b.x, b.y)) return reply::close;
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (field_rect(i).contains(b.x, b.y)) focus_ = i;
+        return reply::repaint;
+    }
+
 private:
     static constexpr int width = 380, row = 34, top = 20, field_x = 170, field_w = 190, field_h = 24;
 
     int height() const { return top + row * static_cast<int>(fields_.size()) + 30 + 50; }
     int message_y() const { return top + row * static_cast<int>(fields_.size()) + 12; }
-    int buttons_y() const { return height() - 40; }
-    int ok_x() const { return width - 190; }
-    int cancel_x() const { return width - 100; }
+    control_rect field_rect(std::size_t i) const { return {field_x, top + row * static_cast<int>(i), field_w, field_h}; }
+    control_rect ok_rect() const { return {width - 190, height() - 40, button_width, button_height}; }
+    control_rect cancel_rect() const { return {width - 100, height() - 40, button_width, button_height}; }
 
-    void open() {
-        window_.emplace(title_, width, height(), owner_, false);
-        input_.emplace(window_->window());
+    reply submit() {
+        message_ = accept_(*this);
+        if (!message_.empty()) return reply::repaint;
+        result_ = outcome::ok;
+        return reply::close;
     }
 
     void close() {
@@ -136,97 +160,13 @@ private:
         window_.reset();
     }
 
-    void paint() {
-        Display* d = dpy();
-        const Window w = window_->window();
-        XftFont* font = open_font("Liberation Sans", 9, false);
-        GC gc = XCreateGC(d, w, 0, nullptr);
-        XClearWindow(d, w);
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const int y = top + row * static_cast<int>(i);
-            draw_text(w, font, 16, y + 17, fields_[i]->caption, 0x00000000);
-            XSetForeground(d, gc, pixel_of(0x00FFFFFF));
-            XFillRectangle(d, w, gc, field_x, y, field_w, field_h);
-            XSetForeground(d, gc, pixel_of(i == focus_ ? 0x00D77800 : 0x00808080));
-            XDrawRectangle(d, w, gc, field_x, y, field_w, field_h);
-            const std::string mask(std::min<std::size_t>(fields_[i]->text.characters(), 24), '*');
-            draw_text(w, font, field_x + 6, y + 17, mask, 0x00000000);
-        }
-        if (!message_.empty()) draw_text(w, font, 16, message_y() + 12, message_, 0x000000C0);
-        for (int k = 0; k < 2; ++k) {
-            const int x = k == 0 ? ok_x() : cancel_x();
-            XSetForeground(d, gc, pixel_of(0x00E1E1E1));
-            XFillRectangle(d, w, gc, x, buttons_y(), 80, 26);
-            XSetForeground(d, gc, pixel_of(k == 0 ? 0x00D77800 : 0x00808080));
-            XDrawRectangle(d, w, gc, x, buttons_y(), 80, 26);
-            const std::string label = k == 0 ? "Tamam" : "İptal";
-            const auto ts = measure_text(font, label);
-            draw_text(w, font, x + (80 - ts.width) / 2, buttons_y() + 18, label, 0x00000000);
-        }
-        XFreeGC(d, gc);
-    }
-
-    template <typename Accept>
-    std::optional<outcome> handle(XEvent& e, Accept& accept) {
-        switch (e.type) {
-        case Expose:
-            if (e.xexpose.count == 0) paint();
-            break;
-        case MapNotify:
-            window_->mapped();
-            break;
-        case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) == ctx().atoms.wm_delete_window) return outcome::cancel;
-            break;
-        case ButtonPress: {
-            const int bx = e.xbutton.x, by = e.xbutton.y;
-            if (by >= buttons_y() && by < buttons_y() + 26) {
-                if (bx >= ok_x() && bx < ok_x() + 80) return submit(accept);
-                if (bx >= cancel_x() && bx < cancel_x() + 80) return outcome::cancel;
-            }
-            for (std::size_t i = 0; i < fields_.size(); ++i) {
-                const int y = top + row * static_cast<int>(i);
-                if (bx >= field_x && bx < field_x + field_w && by >= y && by < y + field_h) focus_ = i;
-            }
-            paint();
-            break;
-        }
-        case KeyPress: {
-            typed_key key;
-            input_->read(e.xkey, key);
-            const KeySym sym = key.sym;
-            if (sym == XK_Escape) return outcome::cancel;
-            if (sym == XK_Return || sym == XK_KP_Enter) return submit(accept);
-            if (sym == XK_Tab || sym == XK_ISO_Left_Tab) {
-                const bool back = (e.xkey.state & ShiftMask) || sym == XK_ISO_Left_Tab;
-                focus_ = (focus_ + (back ? fields_.size() - 1 : 1)) % fields_.size();
-            } else if (sym == XK_BackSpace) {
-                fields_[focus_]->text.erase_last();
-            } else if (!key.text().empty()) {
-                fields_[focus_]->text.append(key.text().data(), key.text().size());
-            }
-            paint();
-            break;
-        }
-        default:
-            break;
-        }
-        return std::nullopt;
-    }
-
-    template <typename Accept>
-    std::optional<outcome> submit(Accept& accept) {
-        message_ = accept(*this);
-        if (message_.empty()) return outcome::ok;
-        paint();
-        return std::nullopt;
-    }
-
     std::string title_;
     hwnd owner_;
     std::vector<std::unique_ptr<field>> fields_;
     std::size_t focus_ = 0;
     std::string message_;
+    acceptor accept_;
+    outcome result_ = outcome::cancel;
     std::optional<dialog_window> window_;
     std::optional<text_input> input_;
 };

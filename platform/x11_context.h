@@ -178,6 +178,11 @@ void apply_cursor(Window w);
 
 // Turns one X event into the layer's messages and sends them.
 void dispatch_event(XEvent& event);
+// The same, as each of the layer's loops runs it: an error that no handler caught shows the
+// run-time error box and ends the program.
+void run_event(XEvent& event);
+// WM_DELETE_WINDOW: the window manager's close button.
+bool is_close_request(const XEvent& event);
 
 }  // namespace x11
 }  // namespace plat
