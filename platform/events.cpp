@@ -2,6 +2,7 @@
 // current procedure.
 #include "platform/forms.h"
 #include "platform/keyboard.h"
+#include "platform/message_words.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
 
@@ -18,19 +19,18 @@ std::int32_t shift_state(unsigned int state) {
 }
 
 // The keys and buttons held, as the low word of a mouse message's wParam.
-std::int32_t held_keys(unsigned int state) {
-    std::int32_t k = 0;
-    if (state & Button1Mask) k |= 0x01;
-    if (state & Button3Mask) k |= 0x02;
-    if (state & ShiftMask) k |= 0x04;
-    if (state & ControlMask) k |= 0x08;
-    if (state & Button2Mask) k |= 0x10;
+std::uint16_t held_keys(unsigned int state) {
+    std::uint16_t k = 0;
+    if (state & Button1Mask) k |= MK_LBUTTON;
+    if (state & Button3Mask) k |= MK_RBUTTON;
+    if (state & ShiftMask) k |= MK_SHIFT;
+    if (state & ControlMask) k |= MK_CONTROL;
+    if (state & Button2Mask) k |= MK_MBUTTON;
     return k;
 }
 
-std::int32_t pack_xy(int x, int y) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
-}
+// The wheel's buttons: 4 turns it away from the user, 5 toward.
+constexpr unsigned int wheel_away = Button4, wheel_toward = Button5;
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void dispatch_event(XEvent& e) {
             r->height = e.xconfigure.height;
         } else if (changed) {
             send_message(static_cast<hwnd>(e.xconfigure.window), WM_SIZE, 0,
-                         pack_xy(e.xconfigure.width, e.xconfigure.height));
+                         size_lparam(e.xconfigure.width, e.xconfigure.height));
         }
         break;
     }
@@ -78,22 +78,22 @@ void dispatch_event(XEvent& e) {
             // Only the newest of a run of motions matters; the handlers read the cursor anyway.
             while (XCheckTypedWindowEvent(c.display.get(), e.xmotion.window, MotionNotify, &e)) {
             }
-            send_message(w, WM_MOUSEMOVE, held_keys(e.xmotion.state) | (shift_state(e.xmotion.state) << 16),
-                         pack_xy(e.xmotion.x, e.xmotion.y));
+            // The high word carries the shift state, Alt included, which the held keys lack.
+            send_message(w, WM_MOUSEMOVE, make_words(held_keys(e.xmotion.state), shift_state(e.xmotion.state)),
+                         point_lparam(e.xmotion.x, e.xmotion.y));
         }
         break;
     case ButtonPress:
-        if (e.xbutton.button == 4 || e.xbutton.button == 5) {
-            const std::int32_t delta = e.xbutton.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
-            const std::int32_t wparam = static_cast<std::int32_t>(
-                (static_cast<std::uint32_t>(delta) << 16) | static_cast<std::uint32_t>(held_keys(e.xbutton.state)));
+        if (e.xbutton.button == wheel_away || e.xbutton.button == wheel_toward) {
+            const int distance = e.xbutton.button == wheel_away ? WHEEL_DELTA : -WHEEL_DELTA;
+            const std::int32_t wparam = wheel_wparam(distance, held_keys(e.xbutton.state));
             // The wheel goes to the window with the keyboard focus, as on the platform the
             // program first ran on; else to the window under the pointer.
             hwnd target = get_focus();
             if (!target) target = find_record(w) ? w : 0;
-            if (target) send_message(target, WM_MOUSEWHEEL, wparam, pack_xy(e.xbutton.x_root, e.xbutton.y_root));
-        } else if (e.xbutton.button == 1 && find_record(w)) {
-            send_message(w, WM_LBUTTONDOWN, held_keys(e.xbutton.state), pack_xy(e.xbutton.x, e.xbutton.y));
+            if (target) send_message(target, WM_MOUSEWHEEL, wparam, point_lparam(e.xbutton.x_root, e.xbutton.y_root));
+        } else if (e.xbutton.button == Button1 && find_record(w)) {
+            send_message(w, WM_LBUTTONDOWN, held_keys(e.xbutton.state), point_lparam(e.xbutton.x, e.xbutton.y));
         }
         break;
     case ClientMessage:

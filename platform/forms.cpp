@@ -9,6 +9,7 @@
 
 #include "platform/app.h"
 #include "platform/decode_ahead.h"
+#include "platform/message_words.h"
 #include "platform/picture.h"
 #include "platform/screen_image.h"
 #include "platform/windows.h"
@@ -21,6 +22,9 @@ using namespace x11;
 namespace {
 
 int to_px(double v) { return static_cast<int>(std::lround(v)); }
+
+// The buttons of a MouseMove event.
+constexpr int left_button = 1, right_button = 2, middle_button = 4;
 
 unsigned int positive(int v) { return static_cast<unsigned int>(std::max(1, v)); }
 
@@ -320,17 +324,19 @@ lresult picture_box::own_window_proc(hwnd window, std::uint32_t message, std::in
     case WM_KEYUP:
         if (auto& handler = message == WM_KEYDOWN ? box->on_key_down : box->on_key_up) {
             std::int16_t key = static_cast<std::int16_t>(wparam);
-            handler(key, static_cast<std::int16_t>(lparam & 7));
+            handler(key, static_cast<std::int16_t>(lparam & (SHIFT_MASK | CTRL_MASK | ALT_MASK)));
         }
         return 0;
     case WM_MOUSEMOVE:
         if (box->on_mouse_move) {
-            const std::int16_t button = static_cast<std::int16_t>((wparam & 1) | ((wparam & 2) ? 2 : 0) | ((wparam & 0x10) ? 4 : 0));
-            const std::int16_t shift = static_cast<std::int16_t>((wparam >> 16) & 7);
-            const double px = static_cast<std::int16_t>(lparam & 0xFFFF);
-            const double py = static_cast<std::int16_t>((lparam >> 16) & 0xFFFF);
-            box->on_mouse_move(button, shift, static_cast<float>(box->from_pixels_x(px)),
-                               static_cast<float>(box->from_pixels_y(py)));
+            const std::uint16_t held = low_word(wparam);
+            const auto button = static_cast<std::int16_t>(((held & MK_LBUTTON) ? left_button : 0) |
+                                                          ((held & MK_RBUTTON) ? right_button : 0) |
+                                                          ((held & MK_MBUTTON) ? middle_button : 0));
+            const auto shift = static_cast<std::int16_t>(high_word(wparam) & (SHIFT_MASK | CTRL_MASK | ALT_MASK));
+            const point at = lparam_point(lparam);
+            box->on_mouse_move(button, shift, static_cast<float>(box->from_pixels_x(at.x)),
+                               static_cast<float>(box->from_pixels_y(at.y)));
         }
         return 0;
     default:
@@ -638,7 +644,7 @@ lresult form::own_window_proc(hwnd window, std::uint32_t message, std::int32_t w
         f->paint_now();
         return 0;
     case WM_SIZE:
-        f->client_size_changed(lparam & 0xFFFF, (lparam >> 16) & 0xFFFF);
+        f->client_size_changed(low_word(lparam), high_word(lparam));
         return 0;
     case WM_CLOSE:
         f->unload();

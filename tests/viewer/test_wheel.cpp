@@ -12,6 +12,7 @@
 
 #include "platform/basic.h"
 #include "platform/gl.h"
+#include "platform/message_words.h"
 #include "platform/windows.h"
 #include "support/viewer_fixture.h"
 #include "viewer/GLinicializace.h"
@@ -20,11 +21,8 @@ using namespace testenv;
 
 namespace {
 
-// A wheel message's wParam: the signed distance in the high word, the held keys in the low.
-std::int32_t wheel(int distance, int keys = 0) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(distance) << 16) | static_cast<std::uint32_t>(keys));
-}
-constexpr int MK_CONTROL = 8, MK_SHIFT = 4;
+std::int32_t wheel(int distance, std::uint16_t keys = 0) { return plat::wheel_wparam(distance, keys); }
+using plat::MK_CONTROL, plat::MK_SHIFT;
 
 // What the procedure behind the hook saw.
 struct seen_message {
