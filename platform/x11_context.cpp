@@ -5,9 +5,11 @@
 
 #include <X11/Xatom.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 #include <time.h>
 
 namespace plat::x11 {
@@ -39,8 +41,6 @@ int on_io_error(Display*) {
     std::_Exit(1);
 }
 
-Atom intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
-
 }  // namespace
 
 context& run_time() {
@@ -64,28 +64,38 @@ context& ctx() {
         c->visual = DefaultVisual(d, c->screen);
         c->depth = DefaultDepth(d, c->screen);
         c->colormap = DefaultColormap(d, c->screen);
+        // All in one round trip: one request each would make the start wait for the server
+        // twenty times.
         auto& a = c->atoms;
-        a.wm_protocols = intern(d, "WM_PROTOCOLS");
-        a.wm_delete_window = intern(d, "WM_DELETE_WINDOW");
-        a.wm_state = intern(d, "WM_STATE");
-        a.net_wm_name = intern(d, "_NET_WM_NAME");
-        a.utf8_string = intern(d, "UTF8_STRING");
-        a.net_wm_state = intern(d, "_NET_WM_STATE");
-        a.net_wm_state_fullscreen = intern(d, "_NET_WM_STATE_FULLSCREEN");
-        a.net_wm_state_above = intern(d, "_NET_WM_STATE_ABOVE");
-        a.net_wm_state_skip_taskbar = intern(d, "_NET_WM_STATE_SKIP_TASKBAR");
-        a.net_wm_state_skip_pager = intern(d, "_NET_WM_STATE_SKIP_PAGER");
-        a.net_active_window = intern(d, "_NET_ACTIVE_WINDOW");
-        a.net_supporting_wm_check = intern(d, "_NET_SUPPORTING_WM_CHECK");
-        a.net_supported = intern(d, "_NET_SUPPORTED");
-        a.motif_wm_hints = intern(d, "_MOTIF_WM_HINTS");
-        a.net_wm_icon = intern(d, "_NET_WM_ICON");
-        a.net_wm_window_type = intern(d, "_NET_WM_WINDOW_TYPE");
-        a.net_wm_window_type_dialog = intern(d, "_NET_WM_WINDOW_TYPE_DIALOG");
-        a.net_wm_pid = intern(d, "_NET_WM_PID");
-        a.net_client_list = intern(d, "_NET_CLIENT_LIST");
-        a.wm_transient_for = intern(d, "WM_TRANSIENT_FOR");
-        a.server_time = intern(d, "_QUENMIRA_SERVER_TIME");
+        const std::pair<const char*, Atom*> names[] = {
+            {"WM_PROTOCOLS", &a.wm_protocols},
+            {"WM_DELETE_WINDOW", &a.wm_delete_window},
+            {"WM_STATE", &a.wm_state},
+            {"_NET_WM_NAME", &a.net_wm_name},
+            {"UTF8_STRING", &a.utf8_string},
+            {"_NET_WM_STATE", &a.net_wm_state},
+            {"_NET_WM_STATE_FULLSCREEN", &a.net_wm_state_fullscreen},
+            {"_NET_WM_STATE_ABOVE", &a.net_wm_state_above},
+            {"_NET_WM_STATE_SKIP_TASKBAR", &a.net_wm_state_skip_taskbar},
+            {"_NET_WM_STATE_SKIP_PAGER", &a.net_wm_state_skip_pager},
+            {"_NET_ACTIVE_WINDOW", &a.net_active_window},
+            {"_NET_SUPPORTING_WM_CHECK", &a.net_supporting_wm_check},
+            {"_NET_SUPPORTED", &a.net_supported},
+            {"_MOTIF_WM_HINTS", &a.motif_wm_hints},
+            {"_NET_WM_ICON", &a.net_wm_icon},
+            {"_NET_WM_WINDOW_TYPE", &a.net_wm_window_type},
+            {"_NET_WM_WINDOW_TYPE_DIALOG", &a.net_wm_window_type_dialog},
+            {"_NET_WM_PID", &a.net_wm_pid},
+            {"_NET_CLIENT_LIST", &a.net_client_list},
+            {"WM_TRANSIENT_FOR", &a.wm_transient_for},
+            {"_QUENMIRA_SERVER_TIME", &a.server_time},
+        };
+        constexpr int count = static_cast<int>(std::size(names));
+        std::array<char*, count> texts{};
+        std::array<Atom, count> atoms{};
+        for (int i = 0; i < count; ++i) texts[i] = const_cast<char*>(names[i].first);
+        XInternAtoms(d, texts.data(), count, False, atoms.data());
+        for (int i = 0; i < count; ++i) *names[i].second = atoms[i];
         // Changes of the active window and of the window manager come as root property events.
         XSelectInput(d, c->root, PropertyChangeMask);
     }
