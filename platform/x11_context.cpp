@@ -22,7 +22,8 @@ int on_x_error(Display* d, XErrorEvent* e) {
     // Xlib's default handler ends the process on the first BadWindow (a host window that went
     // away, a swap on a destroyed window). A trap notes the error for its scope; any other error
     // is a fault of ours, counted and told in one line (codes only, never what a request carried).
-    if (!the_context) return 0;
+    // Another connection of the same process (a test's own) is not ours to judge.
+    if (!the_context || d != the_context->display.get()) return 0;
     if (the_context->trap_depth > 0) {
         the_context->last_error = e->error_code;
         return 0;
