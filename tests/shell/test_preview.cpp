@@ -45,8 +45,11 @@ bool is_red(std::uint32_t p) { return ((p >> 16) & 0xFF) >= 0xE0 && ((p >> 8) & 
 struct host_window {
     Display* d;
     Window w;
-    explicit host_window(Display* display) : d(display) {
-        w = XCreateSimpleWindow(d, DefaultRootWindow(d), host_x, host_y, host_width, host_height, 0, 0, 0x00C000);
+    int width, height;
+    explicit host_window(Display* display, int w_px = host_width, int h_px = host_height)
+        : d(display), width(w_px), height(h_px) {
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), host_x, host_y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, 0, 0x00C000);
         XSelectInput(d, w, SubstructureNotifyMask);
         XMapWindow(d, w);
         XSync(d, False);
@@ -64,7 +67,7 @@ struct host_window {
             15s);
         return box;
     }
-    std::vector<std::uint32_t> pixels() const { return screen_pixels(d, host_x, host_y, host_width, host_height); }
+    std::vector<std::uint32_t> pixels() const { return screen_pixels(d, host_x, host_y, width, height); }
 };
 
 struct preview_run {
@@ -128,6 +131,48 @@ TEST(Preview, BlackPageFillsTheHostWithTheLabelsInPlace) {
     EXPECT_EQ(viewer.wait(10s), std::optional<int>(0));
     EXPECT_EQ(windows_titled(d, title).size(), 1u);
     EXPECT_TRUE(run.program.running());
+}
+
+// A larger text size: at 120 dots an inch a pixel is 12 twips. The box still fills the host, and
+// the labels stand at their places in twips: 40, 50 and 20 pixels from the left, not 32, 40, 16.
+TEST(Preview, AtOneHundredAndTwentyDotsAnInchTheLabelsKeepTheirPlacesInTwips) {
+    xvfb x({.xft_dpi = 120});
+    Display* d = x.display();
+    constexpr int width = 240, height = 150;
+    host_window host(d, width, height);
+    preview_run run(x, host.switch_text());
+    const Window box = host.wait_for_box();
+    ASSERT_NE(box, 0u) << run.program.output();
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(window_geometry(d, box, bx, by, bw, bh));
+    EXPECT_EQ(bw, width);
+    EXPECT_EQ(bh, height);
+
+    std::vector<std::uint32_t> px;
+    // The first column in rows [y0, y1) with a pixel that passes `pred`, or -1.
+    auto first_column = [&](int y0, int y1, bool (*pred)(std::uint32_t)) {
+        for (int col = 0; col < width; ++col)
+            for (int row = y0; row < y1; ++row)
+                if (pred(px[static_cast<std::size_t>(row * width + col)])) return col;
+        return -1;
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            px = host.pixels();
+            return px.size() == static_cast<std::size_t>(width * height) && first_column(112, 140, is_red) >= 0;
+        },
+        10s));
+    struct row {
+        const char* label;
+        int y0, y1;  // rows only this label reaches
+        bool (*colour)(std::uint32_t);
+        int left;
+    };
+    for (const row r : {row{"0", 2, 18, is_white, 40}, row{"5", 82, 96, is_white, 50}, row{"4", 112, 140, is_red, 20}}) {
+        const int first = first_column(r.y0, r.y1, r.colour);
+        EXPECT_GE(first, r.left) << "label " << r.label;
+        EXPECT_LT(first, r.left + 4) << "label " << r.label;
+    }
 }
 
 TEST(Preview, CloseRequestTakesTheBoxOutOfTheHostAliveAndEndsTheProgram) {
@@ -262,6 +307,26 @@ TEST_F(PreviewInProcess, PreviewProcedureHandsTheBoxBackAndUnhooksOnce) {
 
     // The next tick sees the preview over and unloads the form.
     EXPECT_TRUE(pump_until([&] { return !f.loaded(); }, 3s));
+    EXPECT_EQ(ek::saved_preview_proc, nullptr);
+}
+
+// The host goes away with the box still hooked: the Unload that follows unhooks it and forgets
+// the saved procedure, with nobody unhooking by hand first.
+TEST_F(PreviewInProcess, UnloadUnhooksTheBox) {
+    namespace ek = EkranKoruYordam;
+    Display* d = x->display();
+    host_window host(d);
+    ek::twips_per_pixel_x = 15;
+    ek::twips_per_pixel_y = 15;
+    ek::host_window = static_cast<std::int32_t>(host.w);
+    FrmÖnizleme& f = frm_onizleme();
+    f.load();
+    const plat::hwnd box = f.Picture1.window();
+    ASSERT_EQ(plat::get_window_proc(box), &ek::preview_window_proc);
+    ASSERT_NE(ek::saved_preview_proc, nullptr);
+    XDestroyWindow(d, host.w);
+    XSync(d, False);
+    EXPECT_TRUE(pump_until([&] { return !f.loaded(); }, 10s));
     EXPECT_EQ(ek::saved_preview_proc, nullptr);
 }
 

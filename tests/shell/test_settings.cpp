@@ -117,6 +117,53 @@ TEST(Settings, HelpChartSitsInsideTheFrameAndIsCutAtTheBoxEdges) {
     for (int row = 0; row < client_height; row += 10) EXPECT_EQ(at(client_width - 1, row), 0xFFFFFFu) << row;
 }
 
+// A larger text size: at 120 dots an inch a pixel is 12 twips, so the window and its box grow
+// past the chart, and the box's own background shows right of and below it.
+TEST(Settings, AtOneHundredAndTwentyDotsAnInchTheBoxIsLargerThanTheChart) {
+    xvfb x({.xft_dpi = 120});
+    Display* d = x.display();
+    settings_run run(x, "/c");
+    ASSERT_NE(run.window, 0u) << run.program.output();
+    constexpr int width = 813, height = 301, box = 811;  // 9750, 3615 and 9735 twips, rounded
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(window_geometry(d, run.window, wx, wy, w, h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(wx, (1024 - width) / 2);
+    EXPECT_EQ(wy, (768 - height) / 2);
+    const auto kids = children_of(d, run.window);
+    ASSERT_EQ(kids.size(), 1u);
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    ASSERT_TRUE(window_geometry(d, kids[0], bx, by, bw, bh));
+    EXPECT_EQ(bw, box);
+    EXPECT_EQ(bh, height);
+
+    const plat::picture chart(carried::yardim());
+    const auto bgrx = plat::decode_bgrx_top_down(chart);
+    std::vector<std::uint32_t> shown;
+    auto at = [&](int col, int row) { return shown[static_cast<std::size_t>(row * width + col)]; };
+    // The whole chart inside the frame, its last row and column included.
+    auto chart_shown = [&] {
+        for (int row = 0; row < chart.height(); row += 5)
+            for (int col = 0; col < chart.width(); col += 5)
+                if (channel_distance(at(col + 2, row + 2), bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col))) > 8)
+                    return false;
+        return channel_distance(at(chart.width() + 1, chart.height() + 1),
+                                bgrx_pixel(bgrx, static_cast<std::size_t>(chart.width() * chart.height() - 1))) <= 8;
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            shown = screen_pixels(d, wx, wy, width, height);
+            return shown.size() == static_cast<std::size_t>(width * height) && chart_shown();
+        },
+        10s));
+    // The window background colour right of and below the chart, inside the frame.
+    for (int row = 2; row < height - 2; row += 9) EXPECT_EQ(at(chart.width() + 2, row), 0xFFFFFFu) << row;
+    for (int col = 2; col < box - 2; col += 9) EXPECT_EQ(at(col, chart.height() + 2), 0xFFFFFFu) << col;
+    send_close_request(d, run.window);
+    EXPECT_EQ(run.program.wait(10s), std::optional<int>(0)) << run.program.output();
+}
+
 TEST(Settings, UnderAWindowManagerTheWindowIsFixedWithACloseButtonOnly) {
     xvfb x({.window_manager = wm::openbox});
     Display* d = x.display();

@@ -126,6 +126,19 @@ TEST_P(StartModes, CloseRequestEndsTheViewerAndShowsTheCursorAgain) {
     EXPECT_EQ(find_window_titled(x.display(), title), 0u);
 }
 
+// A reparenting window manager puts the first viewer's window inside a frame of its own; the
+// second start still finds it there and shows nothing.
+TEST_P(StartModes, ASecondViewerFindsTheFirstInsideItsFrame) {
+    xvfb x({.window_manager = GetParam()});
+    viewer_run first(x, {"/S"});
+    ASSERT_TRUE(first.wait_for_window()) << first.program.output();
+    temp_dir home;
+    process second({exe(), "/S"}, x.child_env(home));
+    EXPECT_EQ(second.wait(15s), std::optional<int>(0)) << second.output();
+    EXPECT_EQ(windows_titled(x.display(), title).size(), 1u);
+    EXPECT_TRUE(first.program.running());
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, StartModes, ::testing::Values(wm::none, wm::openbox, wm::twm, wm::icewm, wm::xfwm4),
                          manager_name);
 

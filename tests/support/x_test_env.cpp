@@ -172,6 +172,13 @@ xvfb::xvfb(options o) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) throw std::runtime_error("cannot connect to " + name_);
+    if (o.xft_dpi > 0) {
+        // What xrdb would load: clients read the root's resources when they connect.
+        const std::string resources = "Xft.dpi:\t" + std::to_string(o.xft_dpi) + "\n";
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(display_, False);
+    }
     if (o.window_manager != wm::none) start_window_manager(o.window_manager);
 }
 

@@ -58,6 +58,7 @@ public:
         int depth = 24;  // 8 (PseudoColor), 16, 24 or 30
         bool glx = true;
         wm window_manager = wm::none;
+        int xft_dpi = 0;  // when set, the Xft.dpi resource programs started later read
     };
     xvfb();
     explicit xvfb(options o);

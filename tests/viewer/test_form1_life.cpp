@@ -62,6 +62,22 @@ TEST_F(Form1Life, NoticeTimerHidesTheNoticeAfterFiveSecondsAndStops) {
     EXPECT_FALSE(f.Foto_Orta_Mesaj.visible());
 }
 
+// Whichever notice the texture made visible, the notice timer hides it, and both stay hidden.
+TEST_F(Form1Life, NoticeTimerHidesTheNoticeOfEitherPicture) {
+    Form1& f = start_still_viewer();
+    f.Timer2.set_enabled(false);
+    for (plat::picture_box* notice : {&f.Foto_Orta_Mesaj, &f.Foto_Dusuk_Mesaj}) {
+        f.Foto_Orta_Mesaj.set_visible(false);
+        notice->set_visible(true);
+        f.Timer2.set_enabled(true);
+        f.Timer2_Timer();
+        EXPECT_FALSE(f.Foto_Orta_Mesaj.visible()) << notice->name();
+        EXPECT_FALSE(f.Foto_Dusuk_Mesaj.visible()) << notice->name();
+        EXPECT_FALSE(f.Timer2.enabled()) << notice->name();
+        EXPECT_FALSE(is_viewable(x->display(), notice->window())) << notice->name();
+    }
+}
+
 TEST_F(Form1Life, ViewerExitGivesBackTheWindowProcedureAndTheCursor) {
     const int before = plat::cursor_show_count();
     Form1& f = start_viewer();

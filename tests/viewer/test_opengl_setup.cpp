@@ -4,7 +4,12 @@
 
 #include <GL/gl.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/gl.h"
+#include "platform/message_box.h"
 #include "support/viewer_fixture.h"
 
 using namespace testenv;
@@ -146,4 +151,53 @@ TEST(OpenGLSetupWithoutGLX, NoPixelFormatShowsTheFatalBoxAndEnds) {
     EXPECT_EQ(find_window_titled(d, "Quenmira Ekran Koruyucusu"), 0u);
     // The texture routine never ran: it would have made this folder on its way.
     EXPECT_FALSE(std::filesystem::exists(home.path() / "data" / "quenmira" / "drive_c" / "brimsel"));
+}
+
+namespace {
+
+constexpr const char* fatal_title = "Fatal Error In Quenmira Sanal Tur";
+
+// The box titled so, read once it is painted and steady, then closed as a window manager's close
+// button would; empty when no such box came.
+std::vector<std::uint32_t> read_and_close_box(Display* d, int& width, int& height) {
+    const Window box = wait_for_viewable_window(d, fatal_title, 15s);
+    if (box == 0) return {};
+    int bx = 0, by = 0;
+    if (!window_geometry(d, box, bx, by, width, height)) return {};
+    auto shown = steady_screen_pixels(d, bx, by, width, height);
+    send_close_request(d, box);
+    return shown;
+}
+
+}  // namespace
+
+// What the fatal box says and shows, not only its title: the program's box is the same, pixel for
+// pixel, as one the layer makes with the text "Fatal Error: Could not retrieve pixel format!" and
+// the critical icon, on the same server.
+TEST(OpenGLSetupWithoutGLX, TheFatalBoxSaysWhyWithTheCriticalIcon) {
+    xvfb x({.glx = false});
+    Display* d = x.display();
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> shown;
+    {
+        temp_dir home;
+        process program({exe(), "/S"}, x.child_env(home));
+        shown = read_and_close_box(d, width, height);
+        ASSERT_FALSE(shown.empty()) << program.output();
+        EXPECT_TRUE(program.wait(10s).has_value()) << program.output();
+    }
+    // The critical icon: a red disc with a white cross, left of the text.
+    auto at = [&](int col, int row) { return shown[static_cast<std::size_t>(row * width + col)]; };
+    EXPECT_EQ(at(16 + 3, 16 + 16), 0xC00000u);
+    EXPECT_EQ(at(16 + 16, 16 + 16), 0xFFFFFFu);
+
+    int expected_width = 0, expected_height = 0;
+    std::vector<std::uint32_t> expected;
+    std::thread reader([&] { expected = read_and_close_box(d, expected_width, expected_height); });
+    plat::message_box("Fatal Error: Could not retrieve pixel format!", plat::MB_ICONCRITICAL, fatal_title);
+    reader.join();
+    end_layer();
+    EXPECT_EQ(expected_width, width);
+    EXPECT_EQ(expected_height, height);
+    EXPECT_TRUE(shown == expected) << "the program's box differs from the expected one";
 }
