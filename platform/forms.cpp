@@ -13,6 +13,7 @@
 #include "platform/picture.h"
 #include "platform/screen_image.h"
 #include "platform/windows.h"
+#include "platform/wm_protocol.h"
 #include "platform/x11_context.h"
 
 namespace plat {
@@ -32,11 +33,6 @@ constexpr long event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | 
                             ButtonPressMask | FocusChangeMask;
 // A form's window also hears its property changes: they carry the server's time.
 constexpr long form_event_mask = event_mask | PropertyChangeMask;
-
-// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
-struct motif_hints {
-    long flags = 0, functions = 0, decorations = 0, input_mode = 0, status = 0;
-};
 
 void set_icon(Window w, std::span<const std::uint8_t> jpeg) {
     if (jpeg.empty()) return;
@@ -462,25 +458,29 @@ void form::create_window() {
     set_wm_hints(w);
     write_placement_hints();
 
-    motif_hints hints;
-    hints.flags = 1 | 2;  // functions and decorations
+    using namespace motif;
+    hints frame;
+    frame.flags = hints_functions | hints_decorations;
     if (border == border_style::none) {
-        hints.functions = 1;  // all
-        hints.decorations = 0;
+        frame.functions = func_all;
+        frame.decorations = 0;
     } else if (border == border_style::fixed_single) {
-        hints.functions = 4 | (control_box ? 32 : 0) | (min_button ? 8 : 0) | (max_button ? 16 : 0);  // move, close, ...
-        hints.decorations = 2 | 8 | (control_box ? 16 : 0) | (min_button ? 32 : 0) | (max_button ? 64 : 0);
+        frame.functions = func_move | (control_box ? func_close : 0) | (min_button ? func_minimize : 0) |
+                          (max_button ? func_maximize : 0);
+        frame.decorations = decor_border | decor_title | (control_box ? decor_menu : 0) |
+                            (min_button ? decor_minimize : 0) | (max_button ? decor_maximize : 0);
     } else {
-        hints.functions = 1;
-        hints.decorations = 1;
+        frame.functions = func_all;
+        frame.decorations = decor_all;
     }
     XChangeProperty(d, w, c.atoms.motif_wm_hints, c.atoms.motif_wm_hints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&hints), 5);
+                    reinterpret_cast<const unsigned char*>(&frame), hints_items);
     apply_cursor(w);
 }
 
 // The place and size the program gave the window, so that no window manager asks the user to
-// place it (twm's stock configuration does that for a window without them, grabbing the server).
+// place it. NOTE: twm 1.0.10's stock configuration does that for a window without them, grabbing
+// the server meanwhile (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor/twm).
 void form::write_placement_hints() {
     XSizeHints size{};
     size.flags = USPosition | USSize | PPosition | PSize;
@@ -491,7 +491,8 @@ void form::write_placement_hints() {
     if (border == border_style::none) {
         // NOTE: twm 1.0.10 ignores _MOTIF_WM_HINTS and frames every window with a title bar. With
         // static gravity the frame goes around the window where it was placed, so a borderless
-        // screen-sized window still covers the screen (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor).
+        // screen-sized window still covers the screen
+        // (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor/twm).
         size.flags |= PWinGravity;
         size.win_gravity = StaticGravity;
     } else if (border == border_style::fixed_single) {
@@ -530,16 +531,9 @@ void form::load() {
 void form::apply_task_visibility(bool task_visible) {
     // A hidden form takes the state when it is shown; a shown one is told now.
     if (!window_ || !visible_ || !show_in_taskbar) return;
-    auto& c = ctx();
-    if (window_manager_running()) {
-        const long action = task_visible ? 0 : 1;  // remove or add
-        send_root_message(window_, c.atoms.net_wm_state, action, static_cast<long>(c.atoms.net_wm_state_skip_taskbar),
-                          static_cast<long>(c.atoms.net_wm_state_skip_pager), 1);
-    } else if (!task_visible) {
-        const Atom skip[] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
-        XChangeProperty(c.display.get(), window_, c.atoms.net_wm_state, XA_ATOM, 32, PropModeAppend,
-                        reinterpret_cast<const unsigned char*>(skip), 2);
-    }
+    const auto& a = ctx().atoms;
+    change_net_wm_state(window_, task_visible ? ewmh::state_action::remove : ewmh::state_action::add,
+                        {a.net_wm_state_skip_taskbar, a.net_wm_state_skip_pager});
 }
 
 void form::show() {

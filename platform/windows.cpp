@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wm_protocol.h"
 #include "platform/x11_context.h"
 
 namespace plat {
@@ -86,7 +87,9 @@ hwnd find_window(std::string_view title) {
     if (!XQueryTree(c.display.get(), c.root, &root_ret, &parent_ret, &children, &n)) return 0;
     x_unique<Window> owner(children);
     for (unsigned int i = 0; i < n; ++i) {
-        // NOTE: frames of reparenting window managers hold the client one or two levels down.
+        // NOTE: a window manager's frame holds the client one level down under openbox 3.6.1,
+        // twm 1.0.10 and xfwm4 4.18.0, two (frame, then container) under icewm 3.3.1
+        // (StartModes.ASecondViewerFindsTheFirstInsideItsFrame); one level more is left for others.
         if (Window found = find_titled(children[i], wanted, 3, true)) return static_cast<hwnd>(found);
     }
     return 0;
@@ -160,20 +163,14 @@ bool set_window_pos(hwnd window, hwnd insert_after, int x, int y, int cx, int cy
     if (!(flags & SWP_NOMOVE)) XMoveWindow(d, window, x, y);
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) XResizeWindow(d, window, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
     if (insert_after == HWND_TOPMOST && r->fullscreen) {
-        // NOTE: icewm 3.3 takes a full-screen window that asks for _NET_WM_STATE_ABOVE out of its
-        // full-screen layer into its lower on-top layer, under the taskbar. A full-screen window
-        // already stands above every window that is not topmost: a raise is all it needs
-        // (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor).
+        // NOTE: icewm 3.3.1 takes a full-screen window that asks for _NET_WM_STATE_ABOVE out of
+        // its full-screen layer into its lower on-top layer, under the taskbar. A full-screen
+        // window already stands above every window that is not topmost: a raise is all it needs
+        // (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor/icewm).
         XRaiseWindow(d, window);
     } else if (insert_after == HWND_TOPMOST) {
         // Topmost is the window manager's "above" layer plus a raise, which also serves without one.
-        if (window_manager_running()) {
-            send_root_message(window, c.atoms.net_wm_state, 1, static_cast<long>(c.atoms.net_wm_state_above));
-        } else {
-            // With nobody managing the window its state property is ours to write.
-            XChangeProperty(d, window, c.atoms.net_wm_state, XA_ATOM, 32, PropModeAppend,
-                            reinterpret_cast<const unsigned char*>(&c.atoms.net_wm_state_above), 1);
-        }
+        change_net_wm_state(window, ewmh::state_action::add, {c.atoms.net_wm_state_above});
         XRaiseWindow(d, window);
     }
     if ((flags & SWP_SHOWWINDOW) && !r->mapped) {

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -135,19 +136,31 @@ std::int64_t monotonic_ns() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-Window window_property(Window w, Atom property) {
-    Atom type = 0;
+namespace {
+
+// The 32-bit items of a property of the given type (at most `most`); none when the window has no
+// such property. A window that is gone makes the request fail, which the layer's handler notes.
+std::vector<unsigned long> property_items(Window w, Atom property, Atom type, long most) {
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    // A window that is gone makes the request fail, which the layer's handler only notes.
-    if (XGetWindowProperty(dpy(), w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) !=
+    if (XGetWindowProperty(dpy(), w, property, 0, most, False, type, &actual, &format, &count, &after, &data) !=
             Success ||
         !data)
-        return 0;
+        return {};
     x_unique<unsigned char> owner(data);
-    if (type != XA_WINDOW || format != 32 || count != 1) return 0;
-    return static_cast<Window>(*reinterpret_cast<long*>(data));
+    if (actual != type || format != 32) return {};
+    // Xlib hands 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    return {items, items + count};
+}
+
+}  // namespace
+
+Window window_property(Window w, Atom property) {
+    const auto items = property_items(w, property, XA_WINDOW, 1);
+    return items.size() == 1 ? static_cast<Window>(items[0]) : 0;
 }
 
 bool window_manager_running() {
@@ -155,8 +168,8 @@ bool window_manager_running() {
     // Asked at every tick of the tour: the answer is kept for a second.
     const std::int64_t now = monotonic_ns();
     if (now - c.wm_checked_ns < 1000000000 && c.wm_checked_ns != 0) return c.wm_running;
-    // NOTE: a window manager that went away can leave the property behind; its check window must
-    // still exist and point at itself.
+    // A window manager that went away can leave the property behind: EWMH has its check window
+    // point at itself, which it must still do.
     const Window check = window_property(c.root, c.atoms.net_supporting_wm_check);
     c.wm_running = check != 0 && window_property(check, c.atoms.net_supporting_wm_check) == check;
     c.wm_checked_ns = now;
@@ -219,10 +232,12 @@ void activate_window(Window top_level) {
     c.focus_stale = true;
     c.active_stale = true;
     if (window_manager_running()) {
-        // NOTE: openbox 3.6 does not focus a new window by itself; it wants an EWMH request. xfwm4
-        // 4.18 weighs its timestamp against those of other focus changes
+        // NOTE: openbox 3.6.1 does not focus a new window by itself; it wants an EWMH request
+        // (StartModes.ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor/openbox). xfwm4
+        // 4.18.0 weighs its timestamp against those of other focus changes
         // (TourOutsideXfwm4.AnActivationWithoutTimestampEndsTheViewerEveryTime).
-        send_root_message(top_level, c.atoms.net_active_window, 1, static_cast<long>(now), 0);
+        send_root_message(top_level, c.atoms.net_active_window, ewmh::source_application, static_cast<long>(now),
+                          None);
         XFlush(c.display.get());
     } else {
         error_trap trap;
@@ -269,6 +284,27 @@ void set_net_wm_state(Window w, const std::vector<Atom>& states) {
     }
     XChangeProperty(c.display.get(), w, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+void change_net_wm_state(Window w, ewmh::state_action action, std::initializer_list<Atom> states) {
+    auto& c = ctx();
+    const window_record* r = find_record(static_cast<hwnd>(w));
+    if (r && r->mapped && window_manager_running()) {
+        // A message names at most two states.
+        const std::vector<Atom> asked(states);
+        for (std::size_t i = 0; i < asked.size(); i += 2)
+            send_root_message(w, c.atoms.net_wm_state, static_cast<long>(action), static_cast<long>(asked[i]),
+                              i + 1 < asked.size() ? static_cast<long>(asked[i + 1]) : 0, ewmh::source_application);
+        return;
+    }
+    std::vector<Atom> now = property_items(w, c.atoms.net_wm_state, XA_ATOM, 1024);
+    for (const Atom s : states) {
+        const bool had = std::find(now.begin(), now.end(), s) != now.end();
+        const bool add = action == ewmh::state_action::add || (action == ewmh::state_action::toggle && !had);
+        std::erase(now, s);
+        if (add) now.push_back(s);
+    }
+    set_net_wm_state(w, now);
 }
 
 void set_utf8_title(Window w, const std::string& title) {

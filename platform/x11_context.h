@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "platform/basic.h"
 #include "platform/gl.h"
+#include "platform/wm_protocol.h"
 
 namespace plat {
 
@@ -159,7 +161,12 @@ hwnd top_level_of(hwnd w);  // our top-level ancestor, 0 when the window is not 
 
 // Sends an EWMH client message to the root window on behalf of a window.
 void send_root_message(Window w, Atom type, long d0, long d1 = 0, long d2 = 0, long d3 = 0, long d4 = 0);
+// The _NET_WM_STATE a window is mapped with, written before it is mapped.
 void set_net_wm_state(Window w, const std::vector<Atom>& states);
+// Adds or removes states of a window of ours: asked of the window manager for a mapped window
+// where one runs, written into the property itself otherwise (an unmapped window, or nobody
+// managing it).
+void change_net_wm_state(Window w, ewmh::state_action action, std::initializer_list<Atom> states);
 void set_utf8_title(Window w, const std::string& title);
 // WM_HINTS of a top-level window: it takes the focus when given, and shows as a normal window.
 void set_wm_hints(Window w);

@@ -82,7 +82,7 @@ TEST_P(StartModes, ViewerCoversTheScreenOnTopWithoutTaskbarEntryOrCursor) {
     // Once its picture box holds the focus, the viewer has asked to be topmost and to be active.
     EXPECT_TRUE(wait_until([&] { return focus_in_child_of(d, run.window); }, 5s));
     // NOTE: a full-screen window is kept on top by its state and a raise, not by
-    // _NET_WM_STATE_ABOVE, which icewm 3.3 takes as a move down under its taskbar.
+    // _NET_WM_STATE_ABOVE, which icewm 3.3.1 takes as a move down under its taskbar.
     std::vector<Window> over;
     EXPECT_TRUE(wait_until([&] { return (over = windows_over(d, run.window)).empty(); }, 3s))
         << over.size() << " window(s) above the viewer, the first titled \"" << window_title(d, over.front()) << "\"";

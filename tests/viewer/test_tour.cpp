@@ -372,7 +372,7 @@ TEST_P(TourOutside, SwitchingToAnotherProgramEndsTheViewer) {
 INSTANTIATE_TEST_SUITE_P(WindowManager, TourOutside, ::testing::Values(wm::none, wm::openbox, wm::twm, wm::xfwm4),
                          [](const auto& info) { return std::string(info.param == wm::none ? "bare" : wm_name(info.param)); });
 
-// NOTE: xfwm4 4.18 weighs the timestamps of focus changes: an application's request without one,
+// NOTE: xfwm4 4.18.0 weighs the timestamps of focus changes: an application's request without one,
 // made as its window maps, lost about every other time against a focus change of the viewer made
 // with CurrentTime.
 TEST(TourOutsideXfwm4, AnActivationWithoutTimestampEndsTheViewerEveryTime) {
