@@ -105,6 +105,10 @@ void dialog_window::run(dialog_content& content) {
                 reply = dialog_content::reply::close;
             }
             break;
+        case DestroyNotify:  // another client took the window away: as good as its close button
+            content.close_requested();
+            reply = dialog_content::reply::close;
+            break;
         default:
             break;
         }
@@ -119,7 +123,10 @@ void dialog_window::run(dialog_content& content) {
 dialog_window::~dialog_window() {
     if (!window_ || !has_context()) return;
     auto& c = ctx();
-    XDestroyWindow(c.display.get(), window_);
+    {
+        error_trap trap;  // another client may have destroyed it already
+        XDestroyWindow(c.display.get(), window_);
+    }
     c.windows.erase(static_cast<hwnd>(window_));
     // The box took the focus events of its own window: ask the server again.
     c.focus_stale = true;

@@ -29,7 +29,8 @@ public:
     dialog_window& operator=(const dialog_window&) = delete;
     Window window() const { return window_; }
 
-    // The modal loop: runs until the content answers close or a close request comes. Meanwhile
+    // The modal loop: runs until the content answers close, a close request comes or another
+    // client destroys the window. Meanwhile
     // other windows of ours still repaint and follow their size, state and focus, but no timer
     // fires and no key, button or close request reaches them.
     void run(dialog_content& content);

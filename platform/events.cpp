@@ -100,12 +100,20 @@ void dispatch_event(XEvent& e) {
         if (is_close_request(e) && find_record(w)) send_message(w, WM_CLOSE, 0, 0);
         break;
     case DestroyNotify: {
-        // A window of ours that a foreign parent took down with it.
+        // We forget our windows as we destroy them: one still known went by another client's hand.
         const hwnd gone = static_cast<hwnd>(e.xdestroywindow.window);
-        if (window_record* r = find_record(gone); r && r->kind != window_kind::foreign) {
-            r->mapped = false;
-            r->width = r->height = 0;
-        }
+        window_record* r = find_record(gone);
+        if (!r || r->kind == window_kind::foreign) break;
+        r->mapped = false;
+        r->width = r->height = 0;
+        // A form whose window or one of whose boxes was destroyed unloads as a close would unload
+        // it. A box whose parent went with it waits for the parent's own notice, or, inside a
+        // foreign window (the preview's host), for its form's watch of that window. Dialogs
+        // answer for their own windows.
+        form* owner = r->owner_form;
+        if (!owner) break;
+        if (r->kind == window_kind::form || (r->kind == window_kind::picture_box && is_window(r->parent)))
+            owner->window_destroyed();
         break;
     }
     case FocusIn:

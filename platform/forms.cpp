@@ -587,11 +587,16 @@ void form::activate_event() {
 
 void form::deactivate_event() { Form_Deactivate(); }
 
+void form::window_destroyed() {
+    window_gone_ = true;
+    unload();
+}
+
 void form::unload() {
     if (!loaded_) return;
     std::int16_t cancel = 0;
     Form_Unload(cancel);
-    if (cancel != 0 || !loaded_) return;
+    if ((cancel != 0 && !window_gone_) || !loaded_) return;
     auto& c = ctx();
     for (timer* t : timers_) t->stop_counting();
     for (picture_box* b : boxes_)
@@ -603,6 +608,7 @@ void form::unload() {
     c.windows.erase(window_);
     window_ = 0;
     loaded_ = false;
+    window_gone_ = false;
     visible_ = false;
     if (c.active_form == this) c.active_form = nullptr;
     --c.loaded_forms;

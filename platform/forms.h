@@ -220,6 +220,9 @@ public:
     std::vector<std::unique_ptr<label>> labels;
 
     // Layer side
+    // Another client destroyed the form's window or one of its boxes: the form unloads as a close
+    // request would unload it, and no Unload can keep it.
+    void window_destroyed();
     void client_size_changed(int width_px, int height_px);
     void activate_event();
     void deactivate_event();
@@ -233,6 +236,7 @@ private:
     void write_placement_hints();
     hwnd window_ = 0;
     bool loaded_ = false;
+    bool window_gone_ = false;
     bool visible_ = false;
     int x_px_ = 0, y_px_ = 0, width_px_ = 0, height_px_ = 0;
     std::vector<picture_box*> boxes_;

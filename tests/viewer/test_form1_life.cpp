@@ -106,3 +106,27 @@ TEST_F(Form1Life, AKeyThatReachesTheFormsOwnWindowGoesToItsPictureBox) {
     EXPECT_EQ(f.tour_tick, 0);
     EXPECT_EQ(plat::swap_count(), frames + 2);
 }
+
+// Another client destroys the viewer's window, or only its OpenGL box: the viewer ends through its
+// exit sequence, as a close would end it.
+class Form1Destroyed : public viewer_fixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Form1Destroyed, TheViewerEndsThroughItsExit) {
+    const int before = plat::cursor_show_count();
+    Form1& f = start_still_viewer();
+    const plat::hwnd box = f.Picture1.window();
+    Display* d = x->display();
+    XDestroyWindow(d, GetParam() ? f.window() : box);
+    XSync(d, False);
+    try {
+        pump_for(std::chrono::seconds(5));
+        FAIL() << "the viewer went on without its window";
+    } catch (const program_ended& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_EQ(plat::get_window_proc(box), GLinicializace::saved_wheel_proc);
+    EXPECT_EQ(plat::cursor_show_count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Form1Destroyed, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Form" : "PictureBox"; });
