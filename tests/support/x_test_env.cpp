@@ -248,7 +248,7 @@ void xvfb::start_window_manager(wm kind) {
         [&] {
             return redirect_taken(display_) && (!ewmh || has_property(display_, DefaultRootWindow(display_), check));
         },
-        10000ms);
+        30000ms);  // a loaded machine running the suite in parallel starts them slowly
     if (!ready) throw std::runtime_error(std::string(wm_name(kind)) + " did not start");
     // NOTE: openbox 3.6.1 drops map requests for a short while after it announces itself; a probe
     // window that it has framed (it carries WM_STATE) shows that it manages new windows, before
