@@ -23,8 +23,24 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
+// Latin-1 text (the STRING encoding) as UTF-8.
+std::string utf8_of_latin1(const unsigned char* text, std::size_t n) {
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] < 0x80) {
+            out += static_cast<char>(text[i]);
+        } else {
+            out += static_cast<char>(0xC0 | (text[i] >> 6));
+            out += static_cast<char>(0x80 | (text[i] & 0x3F));
+        }
+    }
+    return out;
+}
+
 // Every title a window carries, as UTF-8: _NET_WM_NAME and WM_NAME, each in whatever encoding
-// its client stored (STRING, UTF8_STRING, COMPOUND_TEXT). Xlib converts all three without a locale.
+// its client stored. STRING and UTF8_STRING are read here, so the start's guard never loads the X
+// locale database; Xlib converts the rest (COMPOUND_TEXT), loading it only when one is met.
 std::vector<std::string> read_titles(Window w) {
     auto& c = ctx();
     Display* d = c.display.get();
@@ -33,6 +49,15 @@ std::vector<std::string> read_titles(Window w) {
         XTextProperty text{};
         if (!XGetTextProperty(d, w, &text, property) || !text.value) continue;
         x_unique<unsigned char> owner(text.value);
+        if (text.format != 8) continue;
+        if (text.encoding == c.atoms.utf8_string) {
+            titles.emplace_back(reinterpret_cast<const char*>(text.value), text.nitems);
+            continue;
+        }
+        if (text.encoding == XA_STRING) {
+            titles.push_back(utf8_of_latin1(text.value, text.nitems));
+            continue;
+        }
         char** list = nullptr;
         int count = 0;
         // A positive result counts characters that had no UTF-8 form; the rest still compares.
