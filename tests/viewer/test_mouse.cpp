@@ -177,8 +177,9 @@ TEST_F(Mouse, TheTourWaitsAgainEvenWhenTheTurnFailsPartWay) {
 TEST_F(Mouse, CursorModulesMoveReadHideAndShow) {
     Display* d = x->display();
     Fare::cursor_move_to(100, 200);
-    XSync(d, False);
-    EXPECT_TRUE(pointer(d) == (plat::point{100, 200}));
+    // The move goes out on the program's own connection: the server may still be busy with this
+    // test's requests when it arrives.
+    EXPECT_TRUE(wait_until([&] { return pointer(d) == (plat::point{100, 200}); }, 5s));
 
     warp(d, 321, 123);
     Fare::cursor_pos = {7, 8};
