@@ -84,3 +84,29 @@ TEST_P(DestroyedWindows, TheProgramEndsWhenAnotherClientDestroysItsWindow) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, DestroyedWindows, ::testing::Values(wm::none, wm::openbox),
                          [](const auto& info) { return std::string(info.param == wm::none ? "bare" : wm_name(info.param)); });
+
+// The preview's box lives in the host's window: destroyed there while the host stays, it is gone
+// for the program as well, and the preview ends as it does when the host goes.
+TEST(DestroyedPreviewBox, TheProgramEndsWhileTheHostStays) {
+    xvfb x;
+    Display* d = x.display();
+    const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 152, 112, 0, 0, 0x00C000);
+    XMapWindow(d, host);
+    XSync(d, False);
+    temp_dir home;
+    process program({exe(), "/p " + std::to_string(host)}, x.child_env(home));
+    Window box = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto kids = children_of(d, host);
+            box = kids.size() == 1 && is_viewable(d, kids[0]) ? kids[0] : 0;
+            return box != 0;
+        },
+        15s))
+        << program.output();
+    XDestroyWindow(d, box);
+    XSync(d, False);
+    EXPECT_EQ(program.wait(10s), std::optional<int>(0)) << "the preview lingered without its box";
+    accept_errors_of_destroyed_windows(program);
+    EXPECT_TRUE(is_viewable(d, host));
+}
