@@ -75,7 +75,9 @@ void dispatch_event(XEvent& e) {
         break;
     case MotionNotify:
         if (find_record(w)) {
-            // Only the newest of a run of motions matters; the handlers read the cursor anyway.
+            // Only the newest of a run of motions matters; the handlers read the cursor anyway. The
+            // older ones already queued for this window are dropped here, on the main loop's path
+            // (no modal loop lets motion through).
             while (XCheckTypedWindowEvent(c.display.get(), e.xmotion.window, MotionNotify, &e)) {
             }
             // The high word carries the shift state, Alt included, which the held keys lack.

@@ -86,6 +86,11 @@ bool has_property(Window w, Atom property) {
     return type != None;
 }
 
+// NOTE: a window manager's frame holds the client one level down under openbox 3.6.1, twm 1.0.10
+// and xfwm4 4.18.0, two (frame, then container) under icewm 3.3.1
+// (StartModes.ASecondViewerFindsTheFirstInsideItsFrame); one level more is left for others.
+constexpr int frame_levels = 3;
+
 // A client window under a window manager's frame carries WM_STATE.
 Window find_titled(Window w, const std::string& wanted, int depth, bool is_root_child) {
     if ((is_root_child || has_property(w, ctx().atoms.wm_state)) && has_title(w, wanted)) return w;
@@ -112,10 +117,7 @@ hwnd find_window(std::string_view title) {
     if (!XQueryTree(c.display.get(), c.root, &root_ret, &parent_ret, &children, &n)) return 0;
     x_unique<Window> owner(children);
     for (unsigned int i = 0; i < n; ++i) {
-        // NOTE: a window manager's frame holds the client one level down under openbox 3.6.1,
-        // twm 1.0.10 and xfwm4 4.18.0, two (frame, then container) under icewm 3.3.1
-        // (StartModes.ASecondViewerFindsTheFirstInsideItsFrame); one level more is left for others.
-        if (Window found = find_titled(children[i], wanted, 3, true)) return static_cast<hwnd>(found);
+        if (Window found = find_titled(children[i], wanted, frame_levels, true)) return static_cast<hwnd>(found);
     }
     return 0;
 }

@@ -195,7 +195,8 @@ Time server_time(Window top_level) {
         XChangeProperty(d, top_level, c.atoms.server_time, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
         if (trap.failed()) return CurrentTime;
     }
-    // The trap synced: the notice is in the queue now.
+    // The trap synced: the notice is in the queue now. It is the answer to this request, so it
+    // is taken out here and no loop ever sees it.
     struct wanted {
         Window window;
         Atom atom;
