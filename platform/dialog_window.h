@@ -30,9 +30,8 @@ public:
     Window window() const { return window_; }
 
     // The modal loop: runs until the content answers close, a close request comes or another
-    // client destroys the window. Meanwhile
-    // other windows of ours still repaint and follow their size, state and focus, but no timer
-    // fires and no key, button or close request reaches them.
+    // client destroys the window. Meanwhile other windows of ours still repaint and follow their
+    // size, state and focus, but no timer fires and no key, button or close request reaches them.
     void run(dialog_content& content);
 
 private:
