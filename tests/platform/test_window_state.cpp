@@ -31,8 +31,12 @@ protected:
     void SetUp() override { catch_program_end(); }
     void TearDown() override { end_layer(); }
 
+    // The states the layer sets here; window managers add others of their own (focused).
     std::vector<std::string> states(plat::hwnd w) {
         auto list = atom_list_property(x.display(), w, "_NET_WM_STATE");
+        std::erase_if(list, [](const std::string& s) {
+            return s != "_NET_WM_STATE_ABOVE" && s != "_NET_WM_STATE_SKIP_PAGER" && s != "_NET_WM_STATE_SKIP_TASKBAR";
+        });
         std::sort(list.begin(), list.end());
         return list;
     }
@@ -52,7 +56,7 @@ TEST_P(WindowState, TopmostAndTheTaskListChangeOnlyTheirOwnStates) {
     f.show();
     const plat::hwnd w = f.window();
     ASSERT_TRUE(pump_until([&] { return is_viewable(x.display(), w); }, 10s));
-    ASSERT_TRUE(states_become(w, {})) << states(w).size();
+    ASSERT_TRUE(states_become(w, {}));
 
     plat::set_window_pos(w, plat::HWND_TOPMOST, 0, 0, 0, 0, plat::SWP_NOMOVE | plat::SWP_NOSIZE);
     EXPECT_TRUE(states_become(w, {"_NET_WM_STATE_ABOVE"}));
@@ -66,5 +70,5 @@ TEST_P(WindowState, TopmostAndTheTaskListChangeOnlyTheirOwnStates) {
     f.unload();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, WindowState, ::testing::Values(wm::none, wm::openbox),
+INSTANTIATE_TEST_SUITE_P(WindowManager, WindowState, ::testing::Values(wm::none, wm::openbox, wm::twm, wm::icewm, wm::xfwm4),
                          [](const auto& info) { return std::string(info.param == wm::none ? "bare" : wm_name(info.param)); });
