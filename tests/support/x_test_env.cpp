@@ -221,20 +221,12 @@ std::vector<std::string> wm_command(wm kind) {
     return {};
 }
 
+// Some client holds the root's substructure redirect: the server tells the union of every
+// client's event masks on a window. Looking must not take the redirect, even for a moment: a
+// window manager that asks for it meanwhile is refused and exits.
 bool redirect_taken(Display* d) {
-    static bool refused = false;
-    refused = false;
-    XSync(d, False);
-    auto* old = XSetErrorHandler([](Display*, XErrorEvent* e) {
-        if (e->error_code == BadAccess) refused = true;
-        return 0;
-    });
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    XSelectInput(d, DefaultRootWindow(d), 0);
-    XSync(d, False);
-    XSetErrorHandler(old);
-    return refused;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && (a.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 }  // namespace
