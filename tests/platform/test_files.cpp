@@ -57,7 +57,7 @@ std::string random_bytes(std::size_t n) {
     return s;
 }
 
-class files_test : public ::testing::Test {
+class Files : public ::testing::Test {
 protected:
     // A folder left without write access would stop the removal.
     void TearDown() override {
@@ -70,7 +70,7 @@ protected:
     const fs::path temp_ = xdg_.path();
 };
 
-TEST_F(files_test, host_path_maps_windows_paths_into_drive_c) {
+TEST_F(Files, HostPathMapsWindowsPathsIntoDriveC) {
     const struct {
         const char* path;
         fs::path expected;
@@ -88,7 +88,7 @@ TEST_F(files_test, host_path_maps_windows_paths_into_drive_c) {
     for (const auto& c : cases) EXPECT_EQ(plat::host_path(c.path), c.expected) << c.path;
 }
 
-TEST_F(files_test, host_path_refuses_other_drives_climbing_out_and_nul) {
+TEST_F(Files, HostPathRefusesOtherDrivesClimbingOutAndNUL) {
     const struct {
         std::string path;
         int error;
@@ -107,7 +107,7 @@ TEST_F(files_test, host_path_refuses_other_drives_climbing_out_and_nul) {
         EXPECT_EQ(error_number([&] { plat::host_path(c.path); }), c.error) << c.path;
 }
 
-TEST_F(files_test, drive_root_is_made_private_whatever_the_umask) {
+TEST_F(Files, DriveRootIsMadePrivateWhateverTheUmask) {
     ASSERT_FALSE(fs::exists(drive()));
     const mode_t saved = ::umask(0);
     const fs::path root = plat::drive_c_root();
@@ -118,7 +118,7 @@ TEST_F(files_test, drive_root_is_made_private_whatever_the_umask) {
     EXPECT_EQ(mode_of(root.parent_path()), 0700u);
 }
 
-TEST_F(files_test, drive_root_falls_back_to_home_when_xdg_data_home_is_unset_or_relative) {
+TEST_F(Files, DriveRootFallsBackToHomeWhenXDGDataHomeIsUnsetOrRelative) {
     ::setenv("HOME", (temp_ / "home").c_str(), 1);
     const fs::path expected = temp_ / "home" / ".local" / "share" / "quenmira" / "drive_c";
     ::unsetenv("XDG_DATA_HOME");
@@ -128,7 +128,7 @@ TEST_F(files_test, drive_root_falls_back_to_home_when_xdg_data_home_is_unset_or_
     EXPECT_EQ(mode_of(expected), 0700u);
 }
 
-TEST_F(files_test, unusable_drive_raises_path_not_found_and_system_folder_gives_zero) {
+TEST_F(Files, UnusableDriveRaisesPathNotFoundAndSystemFolderGivesZero) {
     write_all(temp_ / "data", "a file where the data folder should be");
     EXPECT_EQ(error_number([] { plat::host_path("C:\\x"); }), plat::ERR_PATH_NOT_FOUND);
     std::array<char, 145> buffer{};
@@ -137,7 +137,7 @@ TEST_F(files_test, unusable_drive_raises_path_not_found_and_system_folder_gives_
     EXPECT_EQ(buffer[0], '#');
 }
 
-TEST_F(files_test, file_statements_report_the_run_times_errors) {
+TEST_F(Files, FileStatementsReportTheRunTimesErrors) {
     plat::make_folder("C:\\brimsel");
     EXPECT_EQ(mode_of(drive() / "brimsel"), 0700u);
     write_all(drive() / "brimsel" / "file", "x");
@@ -167,7 +167,7 @@ TEST_F(files_test, file_statements_report_the_run_times_errors) {
 }
 
 // The temporary picture file's round: delete, remove, make, save, read, delete, remove.
-TEST_F(files_test, folder_holding_another_file_stays_and_only_our_file_goes) {
+TEST_F(Files, FolderHoldingAnotherFileStaysAndOnlyOurFileGoes) {
     fs::create_directories(drive() / "brimsel");
     write_all(drive() / "brimsel" / "other.txt", "someone else's");
     const std::array<std::uint8_t, 3> bytes{1, 2, 3};
@@ -185,7 +185,7 @@ TEST_F(files_test, folder_holding_another_file_stays_and_only_our_file_goes) {
     EXPECT_EQ(read_all(drive() / "brimsel" / "other.txt"), "someone else's");
 }
 
-TEST_F(files_test, a_file_left_from_before_is_replaced_and_the_round_leaves_nothing) {
+TEST_F(Files, AFileLeftFromBeforeIsReplacedAndTheRoundLeavesNothing) {
     fs::create_directories(drive() / "brimsel");
     write_all(drive() / "brimsel" / "tavrelin.com", std::string(100, 'o'));
     plat::kill_file("C:\\brimsel\\tavrelin.com");
@@ -199,7 +199,7 @@ TEST_F(files_test, a_file_left_from_before_is_replaced_and_the_round_leaves_noth
     EXPECT_TRUE(names_in(drive()).empty());
 }
 
-TEST_F(files_test, a_symbolic_link_in_place_of_the_file_is_never_followed) {
+TEST_F(Files, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed) {
     fs::create_directories(drive() / "brimsel");
     const fs::path victim = temp_ / "victim";
     write_all(victim, "keep");
@@ -229,7 +229,7 @@ TEST_F(files_test, a_symbolic_link_in_place_of_the_file_is_never_followed) {
     EXPECT_FALSE(fs::exists(absent));
 }
 
-TEST_F(files_test, copy_replaces_a_link_at_the_target_instead_of_writing_through_it) {
+TEST_F(Files, CopyReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
     const fs::path victim = temp_ / "victim";
     write_all(victim, "keep");
     write_all(temp_ / "source", "new");
@@ -243,7 +243,7 @@ TEST_F(files_test, copy_replaces_a_link_at_the_target_instead_of_writing_through
 
 // The read-back never maps the file: one cut short after it was opened (another program, a full
 // disk) reads as zeros where the bytes went, and the bytes read stay ours once the file is gone.
-TEST_F(files_test, BinaryReaderReadsAcrossPagesAndAFileCutShortAfterOpeningReadsAsZeros) {
+TEST_F(Files, BinaryReaderReadsAcrossPagesAndAFileCutShortAfterOpeningReadsAsZeros) {
     fs::create_directories(drive());
     std::string bytes;
     for (int i = 0; i < 3 * 4096 + 100; ++i) bytes += static_cast<char>(i * 13 % 251 + 1);
@@ -264,7 +264,7 @@ TEST_F(files_test, BinaryReaderReadsAcrossPagesAndAFileCutShortAfterOpeningReads
     EXPECT_TRUE(std::all_of(block.begin() + 4096 + 10 - 54, block.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F(files_test, binary_reader_zero_fills_past_the_end_and_never_creates) {
+TEST_F(Files, BinaryReaderZeroFillsPastTheEndAndNeverCreates) {
     fs::create_directories(drive());
     write_all(drive() / "ten", "0123456789");
     auto reader = plat::binary_reader::open("C:\\ten");
@@ -295,7 +295,7 @@ TEST_F(files_test, binary_reader_zero_fills_past_the_end_and_never_creates) {
     EXPECT_EQ(error_number([] { plat::binary_reader::open("C:\\"); }), plat::ERR_PATH_FILE_ACCESS);
 }
 
-TEST_F(files_test, binary_reader_reads_a_large_block_whole) {
+TEST_F(Files, BinaryReaderReadsALargeBlockWhole) {
     const std::string content = random_bytes(3 * 1024 * 1024 + 7);
     fs::create_directories(drive());
     write_all(drive() / "big", content);
@@ -308,7 +308,7 @@ TEST_F(files_test, binary_reader_reads_a_large_block_whole) {
                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
-TEST_F(files_test, system_directory_fits_or_reports_the_size_needed) {
+TEST_F(Files, SystemDirectoryFitsOrReportsTheSizeNeeded) {
     std::array<char, 145> buffer{};
     buffer.fill('#');
     EXPECT_EQ(plat::get_system_directory(buffer), 17u);
@@ -329,7 +329,7 @@ TEST_F(files_test, system_directory_fits_or_reports_the_size_needed) {
     EXPECT_EQ(exact[17], '\0');
 }
 
-TEST_F(files_test, program_path_and_name_are_those_of_the_running_executable) {
+TEST_F(Files, ProgramPathAndNameAreThoseOfTheRunningExecutable) {
     const std::string folder = plat::app_path();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
@@ -343,7 +343,7 @@ TEST_F(files_test, program_path_and_name_are_those_of_the_running_executable) {
     for (const auto& c : cases) EXPECT_EQ(plat::exe_name_from_file_name(c.file), c.name) << c.file;
 }
 
-TEST_F(files_test, copy_is_byte_for_byte_and_keeps_run_bits) {
+TEST_F(Files, CopyIsByteForByteAndKeepsRunBits) {
     const std::string content = random_bytes(2 * 1024 * 1024 + 3);
     write_all(temp_ / "pano.exe", content);
     fs::permissions(temp_ / "pano.exe", static_cast<fs::perms>(0750));
@@ -362,7 +362,7 @@ TEST_F(files_test, copy_is_byte_for_byte_and_keeps_run_bits) {
     EXPECT_EQ(fs::file_size(drive() / "empty"), 0u);
 }
 
-TEST_F(files_test, copy_from_another_file_system_is_byte_for_byte) {
+TEST_F(Files, CopyFromAnotherFileSystemIsByteForByte) {
     // The kernel may refuse to copy across file systems; the copy must come out whole all the same.
     struct stat shm {}, here {};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(temp_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
@@ -378,7 +378,7 @@ TEST_F(files_test, copy_from_another_file_system_is_byte_for_byte) {
     EXPECT_EQ(read_all(drive() / "copied"), content);
 }
 
-TEST_F(files_test, copy_replaces_an_existing_target_by_rename) {
+TEST_F(Files, CopyReplacesAnExistingTargetByRename) {
     fs::create_directories(drive());
     write_all(temp_ / "source", "new content");
     write_all(drive() / "target", "old content that is longer");
@@ -390,7 +390,7 @@ TEST_F(files_test, copy_replaces_an_existing_target_by_rename) {
     EXPECT_EQ(names_in(drive()), (std::set<std::string>{"old", "target"}));
 }
 
-TEST_F(files_test, failed_copy_leaves_the_target_folder_as_it_was) {
+TEST_F(Files, FailedCopyLeavesTheTargetFolderAsItWas) {
     fs::create_directories(drive() / "dest" / "folder_target");
     write_all(drive() / "dest" / "target", "old");
     write_all(temp_ / "source", "new");
@@ -414,7 +414,7 @@ TEST_F(files_test, failed_copy_leaves_the_target_folder_as_it_was) {
     EXPECT_EQ(read_all(drive() / "dest" / "target"), "old");
 }
 
-TEST_F(files_test, copy_into_a_folder_without_write_access_fails_cleanly) {
+TEST_F(Files, CopyIntoAFolderWithoutWriteAccessFailsCleanly) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     fs::create_directories(temp_ / "locked");
     write_all(temp_ / "source", "new");
@@ -459,7 +459,7 @@ const struct {
 
 // A link anywhere on a path inside the drive fails the call; the folder it points to stays as
 // it was, whatever the call.
-TEST_F(files_test, ALinkAnywhereOnADrivePathIsNeverFollowed) {
+TEST_F(Files, ALinkAnywhereOnADrivePathIsNeverFollowed) {
     const fs::path outside = temp_ / "outside";
     fs::create_directories(outside / "inner");
     write_all(outside / "tavrelin.com", "precious");
@@ -483,7 +483,7 @@ TEST_F(files_test, ALinkAnywhereOnADrivePathIsNeverFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(drive() / "brimsel")));
 }
 
-TEST_F(files_test, AFileWithASecondNameIsNeitherWrittenNorReadButCanBeDeleted) {
+TEST_F(Files, AFileWithASecondNameIsNeitherWrittenNorReadButCanBeDeleted) {
     write_all(temp_ / "outside", "precious");
     fs::create_directories(drive() / "brimsel");
     fs::create_hard_link(temp_ / "outside", drive() / "brimsel" / "tavrelin.com");
@@ -498,7 +498,7 @@ TEST_F(files_test, AFileWithASecondNameIsNeitherWrittenNorReadButCanBeDeleted) {
 // The data folder and the drive are used only as real folders of the user that nobody else may
 // write in; otherwise one line on stderr names the folder, and every call on the drive fails as
 // an unusable drive does.
-TEST_F(files_test, TheDriveIsUsedOnlyWhenItAndTheDataFolderArePrivate) {
+TEST_F(Files, TheDriveIsUsedOnlyWhenItAndTheDataFolderArePrivate) {
     const fs::path data = temp_ / "data" / "quenmira";
     const fs::path outside = temp_ / "outside";
     const struct {
@@ -545,7 +545,7 @@ TEST_F(files_test, TheDriveIsUsedOnlyWhenItAndTheDataFolderArePrivate) {
     }
 }
 
-TEST_F(files_test, FoldersComeOutPrivateWhateverTheUmask) {
+TEST_F(Files, FoldersComeOutPrivateWhateverTheUmask) {
     const mode_t saved = ::umask(0277);
     plat::make_folder("C:\\brimsel");
     std::array<char, 145> buffer{};
@@ -559,7 +559,7 @@ TEST_F(files_test, FoldersComeOutPrivateWhateverTheUmask) {
 
 // Over the file-size limit a write fails as a full disk would: the program is not ended by the
 // signal, and a copy leaves no temporary file behind.
-TEST_F(files_test, TheFileSizeLimitFailsAWriteAsAFullDiskAndLeavesNoTemporaryFile) {
+TEST_F(Files, TheFileSizeLimitFailsAWriteAsAFullDiskAndLeavesNoTemporaryFile) {
     fs::create_directories(drive());
     write_all(temp_ / "source", "some bytes");
     write_all(drive() / "target", "old");

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class picture_test : public ::testing::Test {
+class Picture : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(drive() / "brimsel"); }
     fs::path drive() const { return temp_ / "data" / "quenmira" / "drive_c"; }
@@ -97,7 +97,7 @@ protected:
     const fs::path temp_ = xdg_.path();
 };
 
-TEST_F(picture_test, sizes_come_from_the_header) {
+TEST_F(Picture, SizesComeFromTheHeader) {
     const struct {
         const char* name;
         std::span<const std::uint8_t> data;
@@ -117,7 +117,7 @@ TEST_F(picture_test, sizes_come_from_the_header) {
     }
 }
 
-TEST_F(picture_test, data_that_are_no_jpeg_raise_invalid_picture) {
+TEST_F(Picture, DataThatAreNoJpegRaiseInvalidPicture) {
     const std::vector<std::uint8_t> garbage(1000, 0x5A);
     const auto cut = carried::icon().first(20);
     EXPECT_EQ(error_number([&] { plat::picture{garbage}; }), plat::ERR_INVALID_PICTURE);
@@ -132,7 +132,7 @@ TEST_F(picture_test, data_that_are_no_jpeg_raise_invalid_picture) {
     EXPECT_FALSE(fs::exists(drive() / "brimsel" / "tavrelin.com"));
 }
 
-TEST_F(picture_test, undecodable_data_behind_a_good_header_write_nothing) {
+TEST_F(Picture, UndecodableDataBehindAGoodHeaderWriteNothing) {
     // Point the first component at a quantisation table the file never defines: the header reads
     // fine, decoding fails.
     const auto source = carried::foto_dusuk_mesaj();
@@ -150,7 +150,7 @@ TEST_F(picture_test, undecodable_data_behind_a_good_header_write_nothing) {
     EXPECT_EQ(error_number([&] { plat::decode_bgrx_top_down(pic); }), plat::ERR_INVALID_PICTURE);
 }
 
-TEST_F(picture_test, decoding_for_drawing_gives_opaque_bgrx_pixels) {
+TEST_F(Picture, DecodingForDrawingGivesOpaqueBgrxPixels) {
     const plat::picture pic(carried::yardim());
     const auto pixels = plat::decode_bgrx_top_down(pic);
     ASSERT_EQ(pixels.size(), 650u * 286u * 4u);
@@ -160,7 +160,7 @@ TEST_F(picture_test, decoding_for_drawing_gives_opaque_bgrx_pixels) {
     EXPECT_EQ(not_opaque, 0u);
 }
 
-TEST_F(picture_test, panorama_is_saved_as_24_bit_bmp_bottom_row_first) {
+TEST_F(Picture, PanoramaIsSavedAs24BitBMPBottomRowFirst) {
     const plat::picture pic(carried::foto_kucuk());
     const auto bmp = save_and_read(pic);
     ASSERT_EQ(bmp.bytes.size(), 54u + 1024u * 1024u * 3u);
@@ -182,7 +182,7 @@ TEST_F(picture_test, panorama_is_saved_as_24_bit_bmp_bottom_row_first) {
     EXPECT_TRUE(std::equal(block.begin(), block.end(), bmp.bytes.begin() + 54));
 }
 
-TEST_F(picture_test, notice_rows_are_padded_to_four_bytes) {
+TEST_F(Picture, NoticeRowsArePaddedToFourBytes) {
     const plat::picture pic(carried::foto_dusuk_mesaj());
     const auto bmp = save_and_read(pic);
     EXPECT_EQ(bmp.row, 1832u);
@@ -190,7 +190,7 @@ TEST_F(picture_test, notice_rows_are_padded_to_four_bytes) {
     expect_bottom_up_copy_of(bmp, pic);
 }
 
-TEST_F(picture_test, saving_over_a_longer_file_truncates_it) {
+TEST_F(Picture, SavingOverALongerFileTruncatesIt) {
     {
         std::ofstream old(drive() / "brimsel" / "tavrelin.com", std::ios::binary);
         old << std::string(200000, 'x');
@@ -200,7 +200,7 @@ TEST_F(picture_test, saving_over_a_longer_file_truncates_it) {
     EXPECT_EQ(bmp.bytes.size(), 54u + 48u * 48u * 3u);
 }
 
-TEST_F(picture_test, saving_refuses_missing_folders_other_drives_and_links) {
+TEST_F(Picture, SavingRefusesMissingFoldersOtherDrivesAndLinks) {
     const plat::picture pic(carried::icon());
     EXPECT_EQ(error_number([&] { plat::save_picture_bmp(pic, "C:\\nofolder\\tavrelin.com"); }),
               plat::ERR_PATH_NOT_FOUND);
@@ -214,7 +214,7 @@ TEST_F(picture_test, saving_refuses_missing_folders_other_drives_and_links) {
     EXPECT_EQ(fs::file_size(victim), 4u);
 }
 
-TEST(bitmap_headers, fields_are_little_endian_and_round_trip) {
+TEST(BitmapHeaders, FieldsAreLittleEndianAndRoundTrip) {
     const std::array<std::uint8_t, 14> file_bytes{'B', 'M', 0x36, 0x00, 0x30, 0x00, 0x01, 0x00,
                                                   0x02, 0x00, 0x36, 0x00, 0x00, 0x00};
     const auto fh = plat::bitmap_file_header::from_bytes(file_bytes);
