@@ -193,6 +193,7 @@ void close_display() {
     c.timers.clear();
     c.blank_cursor = 0;
     c.twips_per_pixel = 0;
+    c.glx_available.reset();
     XSync(c.display.get(), False);  // errors of the last requests are still told and counted
     c.display.reset();
 }

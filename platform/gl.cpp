@@ -14,9 +14,15 @@ using namespace x11;
 
 namespace {
 
+// Asked once a connection: the question is a round trip, and choosing, setting and making a
+// context each list the formats.
 bool glx_available() {
-    int error_base = 0, event_base = 0;
-    return glXQueryExtension(dpy(), &error_base, &event_base);
+    auto& c = ctx();
+    if (!c.glx_available) {
+        int error_base = 0, event_base = 0;
+        c.glx_available = glXQueryExtension(c.display.get(), &error_base, &event_base) != False;
+    }
+    return *c.glx_available;
 }
 
 struct config_list {

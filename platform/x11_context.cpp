@@ -25,10 +25,12 @@ int on_x_error(Display* d, XErrorEvent* e) {
     // is a fault of ours, counted and told in one line (codes only, never what a request carried).
     // Another connection of the same process (a test's own) is not ours to judge.
     if (!the_context || d != the_context->display.get()) return 0;
-    if (the_context->trap_depth > 0) {
-        the_context->last_error = e->error_code;
-        return 0;
-    }
+    auto& traps = the_context->traps;
+    for (auto t = traps.rbegin(); t != traps.rend(); ++t)
+        if (e->serial >= t->first_request) {
+            t->error = e->error_code;
+            return 0;
+        }
     ++the_context->untrapped_errors;
     char text[128] = "";
     XGetErrorText(d, e->error_code, text, sizeof text);
@@ -109,25 +111,24 @@ bool has_context() { return the_context != nullptr && the_context->display != nu
 Display* dpy() { return ctx().display.get(); }
 
 // Errors of requests made before the scope arrive at the first sync, outside it.
+// A trap knows its requests by their serial numbers, so opening one needs no round trip: an error
+// of an earlier request, read while the trap is open, still counts outside it.
 error_trap::error_trap() {
     auto& c = ctx();
-    XSync(c.display.get(), False);
-    saved_ = c.last_error;
-    c.last_error = 0;
-    ++c.trap_depth;
+    index_ = c.traps.size();
+    c.traps.push_back({NextRequest(c.display.get()), 0});
 }
 
 error_trap::~error_trap() {
     auto& c = ctx();
     XSync(c.display.get(), False);
-    --c.trap_depth;
-    c.last_error = saved_;
+    c.traps.resize(index_);
 }
 
 bool error_trap::failed() {
     auto& c = ctx();
     XSync(c.display.get(), False);
-    return c.last_error != 0;
+    return c.traps[index_].error != 0;
 }
 
 std::int64_t monotonic_ns() {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,17 @@ struct context {
     int cursor_count = 0;
     Cursor blank_cursor = 0;
     float twips_per_pixel = 0;  // from Xft.dpi, 0 until first asked
+    std::optional<bool> glx_available;  // whether the server speaks GLX, once asked
     form* active_form = nullptr;
     int loaded_forms = 0;
     bool task_visible = true;
     std::map<std::string, font_ptr> fonts;  // by family, size and weight
-    int last_error = 0;    // set by the error handler inside a trap, read by the trap
-    int trap_depth = 0;    // traps open now
+    // Traps open now, innermost last: the first request each covers and the error it caught.
+    struct trap_scope {
+        unsigned long first_request = 0;
+        int error = 0;
+    };
+    std::vector<trap_scope> traps;
     int untrapped_errors = 0;  // errors no trap expected, each reported on stderr
     std::uint64_t swap_count = 0;
     std::vector<GLXContext> gl_contexts;  // handle n is entry n - 1; they live as long as the program
@@ -141,8 +147,9 @@ void activate_window(Window top_level);
 // when it has none.
 Window window_property(Window w, Atom property);
 
-// A scope in which X errors are expected and collected instead of reported: the destructor syncs
-// and the previous error state comes back. An error outside every trap is counted and reported.
+// A scope in which X errors are expected and collected instead of reported: an error belongs to the
+// innermost trap that was open when its request went out; the destructor syncs. An error outside
+// every trap is counted and reported.
 class error_trap {
 public:
     error_trap();
@@ -153,7 +160,7 @@ public:
     bool failed();
 
 private:
-    int saved_ = 0;
+    std::size_t index_ = 0;
 };
 
 window_record* find_record(hwnd w);
