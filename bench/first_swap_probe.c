@@ -8,6 +8,13 @@
        swap1_ns=... rss1_kb=... [swap2_ns=... rss2_kb=...]
    is written to the file and the process leaves at once with status 0.
 
+   On the way to the first swap the probe also notes, in first-frame mode, when the GL driver has
+   answered the first question about formats (the driver is loaded), when a context is first made
+   current, when the first texture upload begins and ends and when the first display list begins:
+       config_ns=... current_ns=... upload0_ns=... upload1_ns=... list_ns=...
+   follow on the same line (-1 for a step the program did not take), so the time can be split
+   into the same steps for the program and the floor.
+
    Counting mode (QUENMIRA_BENCH_COUNT_FILE=file): the process runs on; the first swap's time goes
    to the file at once ("first <ns>"), and every swap's time is kept in memory and appended to the
    file ("swap <ns>" lines) when SIGTERM arrives, after which the process leaves with status 0. */
@@ -35,6 +42,11 @@ static int64_t first_ns[max_first];
 static long first_rss_kb[max_first];
 static int64_t counted[max_counted];
 static volatile long swaps;
+
+/* The steps on the way to the first frame, in the order they are written. */
+enum { step_config, step_current, step_upload0, step_upload1, step_list, step_count };
+static const char* const step_names[step_count] = {"config", "current", "upload0", "upload1", "list"};
+static int64_t steps[step_count] = {-1, -1, -1, -1, -1};
 
 static int64_t since_t0(void) {
     struct timespec ts;
@@ -143,11 +155,73 @@ static void first_frame_mode(Display* dpy) {
             at = put_text(buf, at, "_kb=");
             at = put_number(buf, at, first_rss_kb[i]);
         }
+        for (int i = 0; i < step_count; ++i) {
+            at = put_text(buf, at, " ");
+            at = put_text(buf, at, step_names[i]);
+            at = put_text(buf, at, "_ns=");
+            at = put_number(buf, at, steps[i]);
+        }
         buf[at++] = '\n';
         write_all(fd, buf, at);
         close(fd);
     }
     _exit(0);
+}
+
+static void note_step(int step) {
+    if (out_path && steps[step] < 0) steps[step] = since_t0();
+}
+
+/* The calls that mark the steps, each passed on unchanged. The types are spelled out here: the
+   probe includes no GL header, so it binds to whatever the program links. */
+typedef struct __GLXFBConfigRec* GLXFBConfig;
+typedef struct __GLXcontextRec* GLXContext;
+typedef struct XVisualInfo XVisualInfo;
+
+#define REAL(name) \
+    static __typeof__(&name) real_##name; \
+    if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+GLXFBConfig* glXGetFBConfigs(Display* dpy, int screen, int* count) {
+    REAL(glXGetFBConfigs);
+    GLXFBConfig* configs = real_glXGetFBConfigs ? real_glXGetFBConfigs(dpy, screen, count) : NULL;
+    note_step(step_config);
+    return configs;
+}
+
+GLXFBConfig* glXChooseFBConfig(Display* dpy, int screen, const int* attributes, int* count) {
+    REAL(glXChooseFBConfig);
+    GLXFBConfig* configs = real_glXChooseFBConfig ? real_glXChooseFBConfig(dpy, screen, attributes, count) : NULL;
+    note_step(step_config);
+    return configs;
+}
+
+XVisualInfo* glXChooseVisual(Display* dpy, int screen, int* attributes) {
+    REAL(glXChooseVisual);
+    XVisualInfo* visual = real_glXChooseVisual ? real_glXChooseVisual(dpy, screen, attributes) : NULL;
+    note_step(step_config);
+    return visual;
+}
+
+int glXMakeCurrent(Display* dpy, GLXDrawable drawable, GLXContext context) {
+    REAL(glXMakeCurrent);
+    const int made = real_glXMakeCurrent ? real_glXMakeCurrent(dpy, drawable, context) : 0;
+    if (context) note_step(step_current);
+    return made;
+}
+
+void glTexImage2D(unsigned target, int level, int internal_format, int width, int height, int border, unsigned format,
+                  unsigned type, const void* pixels) {
+    REAL(glTexImage2D);
+    note_step(step_upload0);
+    if (real_glTexImage2D) real_glTexImage2D(target, level, internal_format, width, height, border, format, type, pixels);
+    note_step(step_upload1);
+}
+
+void glNewList(unsigned list, unsigned mode) {
+    REAL(glNewList);
+    note_step(step_list);
+    if (real_glNewList) real_glNewList(list, mode);
 }
 
 static void counting_mode(void) {

@@ -121,6 +121,26 @@ first_frame_run() {
 }
 
 field() { sed -n "s/.*\\b$1=\\([-0-9.]*\\).*/\\1/p"; }
+# The probe's steps of each run as durations in ms, then the median of each over the runs: one
+# run's time split the same way for the program and the floor. Prints step_NAME=ms lines.
+steps() {
+  local lines key
+  lines=$(awk '{
+      for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+      printf "step_config %.3f\n", v["config_ns"] / 1e6
+      printf "step_current %.3f\n", (v["current_ns"] - v["config_ns"]) / 1e6
+      printf "step_upload0 %.3f\n", (v["upload0_ns"] - v["current_ns"]) / 1e6
+      printf "step_upload %.3f\n", (v["upload1_ns"] - v["upload0_ns"]) / 1e6
+      printf "step_list %.3f\n", (v["list_ns"] - v["upload1_ns"]) / 1e6
+      printf "step_swap1 %.3f\n", (v["swap1_ns"] - v["list_ns"]) / 1e6
+      if ("swap2_ns" in v) printf "step_swap2 %.3f\n", (v["swap2_ns"] - v["swap1_ns"]) / 1e6
+      split("", v)
+    }')
+  for key in step_config step_current step_upload0 step_upload step_list step_swap1 step_swap2; do
+    grep -q "^$key " <<<"$lines" || continue
+    echo "$key=$(sed -n "s/^$key //p" <<<"$lines" | median | awk '{printf "%.1f", $1}')"
+  done
+}
 median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # The CPU time of all the process's threads so far in ns ($cpu), and utime+stime in ticks ($ticks).
@@ -232,6 +252,8 @@ for size in "${sizes[@]}"; do
   r[p_rss2@$size]=$(field rss2_kb <"$tmp/p-$size" | median)
   r[f_swap1@$size]=$(field swap1_ns <"$tmp/f-$size" | median)
   r[f_rss@$size]=$(field rss1_kb <"$tmp/f-$size" | median)
+  while IFS== read -r k v; do r[p_$k@$size]=$v; done < <(steps <"$tmp/p-$size")
+  while IFS== read -r k v; do r[f_$k@$size]=$v; done < <(steps <"$tmp/f-$size")
 
   echo "== frame cost and Timer1 in process at $size" >&2
   (export DISPLAY=$d; exec "$frame_cost") </dev/null >"$tmp/fc-$size" 2>>"$tmp/programs.log" &
@@ -290,8 +312,8 @@ table=$tmp/table.md
       "$(calc "printf \"%.0f\", $f/1e6")" "$(calc "printf \"%.2f×\", $p/$f")" "≤ 1.15× floor" \
       "$(calc "print ($p/$f <= 1.15) ? \"yes\" : \"**no**\"")"
     row "start to first frame showing the sphere (2nd swap), $size (ms)" "$(calc "printf \"%.0f\", $p2/1e6")" \
-      "$(calc "printf \"%.0f\", $f/1e6")" "$(calc "printf \"%.2f×\", $p2/$f")" "≤ 1.15× floor" \
-      "$(calc "print ($p2/$f <= 1.15) ? \"yes\" : \"**no**\"")"
+      "$(calc "printf \"%.0f\", $f/1e6")" "$(calc "printf \"%.2f×\", $p2/$f")" "≤ 1.08× floor" \
+      "$(calc "print ($p2/$f <= 1.08) ? \"yes\" : \"**no**\"")"
   done
   for size in "${sizes[@]}"; do
     l=${r[list_redraw_ms@$size]} b=${r[bare_replay_ms@$size]} pa=${r[paint_ms@$size]}
@@ -342,6 +364,24 @@ table=$tmp/table.md
 # The registry parse section (bench/registry_parse.sh) is kept as it was.
 kept=$(sed -n '/^<!-- registry-parse -->/,/^<!-- \/registry-parse -->/p' "$root/bench/RESULTS.md" 2>/dev/null || true)
 
+# Where the start-up time goes: the probe's steps, program beside floor, at both sizes.
+steps_table=$tmp/steps.md
+{
+  echo "| step | quenmira 1920x1080 | floor 1920x1080 | quenmira 1024x768 | floor 1024x768 |"
+  echo "|---|---|---|---|---|"
+  step_row() {  # label, step
+    printf '| %s | %s | %s | %s | %s |\n' "$1" "${r[p_$2@1920x1080]:-—}" "${r[f_$2@1920x1080]:-—}" \
+      "${r[p_$2@1024x768]:-—}" "${r[f_$2@1024x768]:-—}"
+  }
+  step_row "exec to the GL driver loaded (the first format query answered)" step_config
+  step_row "driver loaded to a current context" step_current
+  step_row "context to the texture upload (quenmira: largest size, folder, BMP written and read back; floor: JPEG read and decoded)" step_upload0
+  step_row "the texture upload, glTexImage2D 2048 by 2048" step_upload
+  step_row "upload to the first display list (quenmira: file and folder removed, wheel hook, task list, cursor, form shown, Resize)" step_list
+  step_row "first list compiled and drawn, swapped, finished (quenmira: the black frame; floor: its only frame)" step_swap1
+  step_row "second list compiled and drawn, swapped, finished (quenmira only)" step_swap2
+} >"$steps_table"
+
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 v() { echo "${r[$1]:-?}"; }
 {
@@ -355,12 +395,21 @@ v() { echo "${r[$1]:-?}"; }
   echo
   cat "$table"
   echo
+  echo "Where the start-up time goes: medians of each step over the same runs (ms). The probe notes"
+  echo "when each program passes the same GL calls, so one run splits the same way for both."
+  echo
+  cat "$steps_table"
+  echo
   echo "Notes:"
   echo "- Start-up runs from just before exec to the end of a swap (glFinish, XSync), timed by a"
   echo "  preloaded probe; the floor (bench/floor_first_frame.cpp) decodes, uploads and draws the same"
   echo "  textured sphere and swaps once. The program's first swap is the Paint inside view_refresh's"
   echo "  otoc, before Pohled has set the viewport and the projection: a black frame. The sphere is on"
   echo "  screen from the second swap."
+  echo "- The layer decodes the panorama on a helper thread while the GL driver loads (the first two"
+  echo "  steps), so quenmira's step to the upload holds only the BMP file written and read back, where"
+  echo "  the floor reads and decodes its JPEG. On the way to the first frame quenmira loads neither the"
+  echo "  cursor library nor the X locale database (tests/viewer/test_viewer_start.cpp)."
   echo "- Peak RSS at the program's first swap: $(calc "printf \"%.1f / %.1f\", $(v p_rss@1920x1080)/1024, $(v p_rss@1024x768)/1024") MiB (1920x1080 / 1024x768)."
   echo "- Allocations: every malloc-family call on the viewer's thread is counted; the GL driver and Xlib"
   echo "  make as many per frame in the bare replay, so \"our code\" is the difference plus every"
