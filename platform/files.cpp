@@ -248,7 +248,10 @@ void write_whole_file(std::string_view path, std::span<const std::uint8_t> bytes
     if (!fd) raise_errno(errno, ERR_PATH_NOT_FOUND);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) raise_error(ERR_PATH_FILE_ACCESS);
-    if (::ftruncate(fd.get(), 0) != 0) raise_errno(errno, ERR_PATH_FILE_ACCESS);
+    // NOTE: ext4 (Linux 6.x, auto_da_alloc) takes a cut to length 0 for a file being replaced and
+    // writes the new data to disk at close; deleting the file then waits for that write (6 ms for
+    // the 12 MB picture, bench/run.sh). A new file is empty, so it is not cut.
+    if (st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) raise_errno(errno, ERR_PATH_FILE_ACCESS);
     if (const int err = posix::write_all(fd.get(), bytes.data(), bytes.size()); err != 0)
         raise_errno(err, ERR_PATH_FILE_ACCESS);
     if (const int err = fd.close_checked(); err != 0) raise_errno(err, ERR_PATH_FILE_ACCESS);

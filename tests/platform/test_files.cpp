@@ -199,6 +199,17 @@ TEST_F(Files, AFileLeftFromBeforeIsReplacedAndTheRoundLeavesNothing) {
     EXPECT_TRUE(names_in(drive()).empty());
 }
 
+TEST_F(Files, WritingOverALongerFileLeavesOnlyTheNewBytes) {
+    // A new file is written as it is; one that holds data is cut first.
+    fs::create_directories(drive() / "brimsel");
+    for (const std::string& before : {std::string(), std::string("x"), std::string(5000, 'o')}) {
+        write_all(drive() / "brimsel" / "tavrelin.com", before);
+        const std::array<std::uint8_t, 2> bytes{7, 8};
+        plat::write_whole_file("C:\\brimsel\\tavrelin.com", bytes);
+        EXPECT_EQ(read_all(drive() / "brimsel" / "tavrelin.com"), std::string("\x07\x08")) << before.size();
+    }
+}
+
 TEST_F(Files, ASymbolicLinkInPlaceOfTheFileIsNeverFollowed) {
     fs::create_directories(drive() / "brimsel");
     const fs::path victim = temp_ / "victim";
