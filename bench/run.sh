@@ -22,7 +22,7 @@ done
 
 echo "== building in Release ($build)" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENMIRA_BENCH=ON -DQUENMIRA_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quenmira floor_first_frame floor_idle_timer frame_cost first_swap_probe >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target quenmira floor_first_frame floor_idle_timer frame_cost first_swap_probe >/dev/null
 
 exe=$build/quenmira
 floor=$build/bench/floor_first_frame
