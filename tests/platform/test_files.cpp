@@ -19,6 +19,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "support/folder_snapshot.h"
 #include "support/env_guard.h"
 #include "support/error_number.h"
 
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testenv::error_number;
+using testenv::snapshot;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -435,21 +437,6 @@ TEST_F(Files, CopyIntoAFolderWithoutWriteAccessFailsCleanly) {
     EXPECT_TRUE(names_in(temp_ / "locked").empty());
 }
 
-}  // namespace
-
-namespace {
-
-// Every entry below a folder with its contents: what a call must leave alone.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const auto name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file()) seen[name] = read_all(entry.path());
-        else seen[name] = "folder";
-    }
-    return seen;
-}
 
 // The file statements that reach into drive C:, each given as what it does to the program.
 const struct {

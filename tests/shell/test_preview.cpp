@@ -259,6 +259,15 @@ protected:
         catch_program_end();
     }
     void TearDown() override { end_layer(); }
+    // Loads the preview form for this host as "/P" does, at 15 twips a pixel.
+    static FrmÖnizleme& load_preview(Window host) {
+        EkranKoruYordam::twips_per_pixel_x = 15;
+        EkranKoruYordam::twips_per_pixel_y = 15;
+        EkranKoruYordam::host_window = static_cast<std::int32_t>(host);
+        FrmÖnizleme& f = frm_onizleme();
+        f.load();
+        return f;
+    }
     private_xdg_home home;
     std::unique_ptr<xvfb> x;
 };
@@ -269,11 +278,7 @@ TEST_F(PreviewInProcess, PreviewProcedureHandsTheBoxBackAndUnhooksOnce) {
     namespace ek = EkranKoruYordam;
     Display* d = x->display();
     host_window host(d);
-    ek::twips_per_pixel_x = 15;
-    ek::twips_per_pixel_y = 15;
-    ek::host_window = static_cast<std::int32_t>(host.w);
-    FrmÖnizleme& f = frm_onizleme();
-    f.load();
+    FrmÖnizleme& f = load_preview(host.w);
     plat::hwnd box = f.Picture1.window();
     EXPECT_EQ(ek::preview_active, -1);
     EXPECT_EQ(ek::client_rect.right, host_width);
@@ -316,11 +321,7 @@ TEST_F(PreviewInProcess, UnloadUnhooksTheBox) {
     namespace ek = EkranKoruYordam;
     Display* d = x->display();
     host_window host(d);
-    ek::twips_per_pixel_x = 15;
-    ek::twips_per_pixel_y = 15;
-    ek::host_window = static_cast<std::int32_t>(host.w);
-    FrmÖnizleme& f = frm_onizleme();
-    f.load();
+    FrmÖnizleme& f = load_preview(host.w);
     const plat::hwnd box = f.Picture1.window();
     ASSERT_EQ(plat::get_window_proc(box), &ek::preview_window_proc);
     ASSERT_NE(ek::saved_preview_proc, nullptr);

@@ -101,6 +101,24 @@ struct depth_case {
 
 void PrintTo(const depth_case& c, std::ostream* os) { *os << c.depth << " bits"; }
 
+// The settings window's chart as the screen shows it and as the carried picture has it. The chart
+// starts inside the box's frame, two pixels in; 645 by 237 of it show.
+void read_settings_chart(Display* d, process& program, Window& window, std::vector<std::uint32_t>& shown,
+                         std::vector<std::uint32_t>& expected) {
+    window = wait_for_viewable_window(d, title, 15s);
+    ASSERT_NE(window, 0u) << program.output();
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(window_geometry(d, window, wx, wy, w, h));
+    const plat::picture chart(carried::yardim());
+    const auto bgrx = plat::decode_bgrx_top_down(chart);
+    constexpr int inside_width = 645, inside_height = 237;
+    for (int row = 0; row < inside_height; ++row)
+        for (int col = 0; col < inside_width; ++col)
+            expected.push_back(bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col)));
+    shown = steady_screen_pixels(d, wx + 2, wy + 2, inside_width, inside_height);
+    ASSERT_EQ(shown.size(), expected.size());
+}
+
 }  // namespace
 
 class ScreenDepths : public ::testing::TestWithParam<depth_case> {};
@@ -139,21 +157,9 @@ TEST_P(ScreenDepths, SettingsWindowShowsTheHelpChartInItsColours) {
     Display* d = x.display();
     temp_dir home;
     process program({exe(), "/c"}, x.child_env(home));
-    const Window window = wait_for_viewable_window(d, title, 15s);
-    ASSERT_NE(window, 0u) << program.output();
-    int wx = 0, wy = 0, w = 0, h = 0;
-    ASSERT_TRUE(window_geometry(d, window, wx, wy, w, h));
-
-    const plat::picture chart(carried::yardim());
-    const auto bgrx = plat::decode_bgrx_top_down(chart);
-    // The chart starts inside the box's frame, two pixels in; 645 by 237 of it show.
-    constexpr int inside_width = 645, inside_height = 237;
-    std::vector<std::uint32_t> expected;
-    for (int row = 0; row < inside_height; ++row)
-        for (int col = 0; col < inside_width; ++col)
-            expected.push_back(bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col)));
-    const auto shown = steady_screen_pixels(d, wx + 2, wy + 2, inside_width, inside_height);
-    ASSERT_EQ(shown.size(), expected.size());
+    Window window = 0;
+    std::vector<std::uint32_t> shown, expected;
+    ASSERT_NO_FATAL_FAILURE(read_settings_chart(d, program, window, shown, expected));
     const difference diff = compare(shown, expected, [](std::size_t) { return true; });
     EXPECT_LE(diff.worst, GetParam().picture_worst);
     EXPECT_LT(diff.tint, GetParam().tint);
@@ -215,20 +221,9 @@ TEST(EightBitScreen, SettingsChartTakesTheNearestCellsOfTheColourMap) {
     Display* d = x.display();
     temp_dir home;
     process program({exe(), "/c"}, x.child_env(home));
-    const Window window = wait_for_viewable_window(d, title, 15s);
-    ASSERT_NE(window, 0u) << program.output();
-    int wx = 0, wy = 0, w = 0, h = 0;
-    ASSERT_TRUE(window_geometry(d, window, wx, wy, w, h));
-
-    const plat::picture chart(carried::yardim());
-    const auto bgrx = plat::decode_bgrx_top_down(chart);
-    constexpr int inside_width = 645, inside_height = 237;
-    std::vector<std::uint32_t> expected;
-    for (int row = 0; row < inside_height; ++row)
-        for (int col = 0; col < inside_width; ++col)
-            expected.push_back(bgrx_pixel(bgrx, static_cast<std::size_t>(row * chart.width() + col)));
-    const auto shown = steady_screen_pixels(d, wx + 2, wy + 2, inside_width, inside_height);
-    ASSERT_EQ(shown.size(), expected.size());
+    Window window = 0;
+    std::vector<std::uint32_t> shown, expected;
+    ASSERT_NO_FATAL_FAILURE(read_settings_chart(d, program, window, shown, expected));
     EXPECT_LE(compare(shown, expected, [](std::size_t) { return true; }).worst, 43);
     std::map<std::uint32_t, long> colours;
     for (std::uint32_t p : shown) ++colours[p];

@@ -18,6 +18,7 @@
 #include "platform/gl.h"
 #include "platform/picture.h"
 #include "platform/windows.h"
+#include "support/folder_snapshot.h"
 #include "support/apitrace.h"
 #include "support/viewer_fixture.h"
 
@@ -275,18 +276,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargestTextureSize,
 
 namespace {
 
-// Every file below a folder with its contents, links as their targets' names: a picture of what
-// a run must leave alone.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const auto name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file()) seen[name] = read_file(entry.path());
-        else seen[name] = "folder";
-    }
-    return seen;
-}
 
 struct planted_case {
     const char* name;
