@@ -2,6 +2,7 @@
 // and the status results. The file's rules live in reg_file.cpp. No display is needed here.
 #include "platform/registry.h"
 
+#include "platform/posix.h"
 #include "platform/reg_file.h"
 #include "platform/user_dirs.h"
 
@@ -87,21 +88,16 @@ const hive_ptr& empty_hive() {
     return empty;
 }
 
-struct fd_closer {
-    int fd;
-    ~fd_closer() { ::close(fd); }
-};
-
 // Reads and parses the file; stamp gets the version that was read. Nothing when it cannot be
 // used (reported).
 hive_ptr read_and_parse(const fs::path& file, file_stamp& stamp) {
     // O_NONBLOCK: a FIFO put in the file's place must not hang the program.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const posix::unique_fd owned(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!owned) {
         if (errno != ENOENT && errno != ENOTDIR) report(file, 0, "cannot be read, ignored");
         return nullptr;
     }
-    fd_closer closer{fd};
+    const int fd = owned.get();
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
