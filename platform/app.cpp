@@ -108,20 +108,36 @@ void x11::run_event(XEvent& e) {
     }
 }
 
+namespace {
+
+// What the run time knows of the program apart from any display: kept here, not in the X context.
+struct program_state {
+    std::string command_line;
+    std::string app_title = "Quenmira";
+    std::function<void(int)> end_hook;
+};
+
+program_state& program() {
+    static program_state state;
+    return state;
+}
+
+}  // namespace
+
 void set_command_line(int argc, const char* const* argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) joined += ' ';
         joined += argv[i];
     }
-    run_time().command_line = std::move(joined);
+    program().command_line = std::move(joined);
 }
 
-const std::string& command_line() { return run_time().command_line; }
+const std::string& command_line() { return program().command_line; }
 
-const std::string& app_title() { return run_time().app_title; }
+const std::string& app_title() { return program().app_title; }
 
-void set_app_title(std::string title) { run_time().app_title = std::move(title); }
+void set_app_title(std::string title) { program().app_title = std::move(title); }
 
 float twips_per_pixel_x() { return twips_per_pixel(); }
 float twips_per_pixel_y() { return twips_per_pixel(); }
@@ -166,12 +182,12 @@ void pump_events(std::chrono::milliseconds duration) {
     process_pending_events();
 }
 
-void set_end_hook(std::function<void(int)> hook) { run_time().end_hook = std::move(hook); }
+void set_end_hook(std::function<void(int)> hook) { program().end_hook = std::move(hook); }
 
 void end_program_now(int status) {
     if (has_context()) XFlush(dpy());
     std::fflush(nullptr);
-    if (run_time().end_hook) run_time().end_hook(status);
+    if (program().end_hook) program().end_hook(status);
     std::_Exit(status);
 }
 

@@ -104,9 +104,6 @@ struct context {
     std::map<hpalette, log_palette> palettes;
     std::map<hdc, hpalette> selected_palettes;
     std::map<std::uint32_t, unsigned long> allocated_colours;  // colour-map cells by &H00BBGGRR
-    std::function<void(int)> end_hook;
-    std::string command_line;
-    std::string app_title = "Quenmira";
     int modal_depth = 0;
     bool wm_running = false;
     std::int64_t wm_checked_ns = 0;
@@ -120,7 +117,7 @@ struct context {
 
 // The context, opening the display on first use; without a display the program says so and ends.
 context& ctx();
-// The context without the display: the run time's own state (command line, title, end hook).
+// The context without opening the display (the error count can be read before one is open).
 context& run_time();
 bool has_context();
 Display* dpy();
