@@ -88,8 +88,7 @@ std::int64_t next_timer_due() {
 
 void wait_for_work(std::int64_t until) {
     Display* d = dpy();
-    XFlush(d);
-    if (XPending(d)) return;
+    if (XPending(d)) return;  // flushes what is queued first
     const std::int64_t next = std::min(next_timer_due(), until);
     const std::int64_t now = monotonic_ns();
     if (next <= now) return;
