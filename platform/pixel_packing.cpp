@@ -3,6 +3,8 @@
 #include "platform/pixel_packing.h"
 
 #include <bit>
+#include <climits>
+#include <optional>
 
 namespace plat {
 
@@ -12,10 +14,13 @@ std::size_t pixel_count(int width, int height) {
     return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
 }
 
-int row_bytes(int width, const pixel_layout& layout) {
-    const int pad = layout.scanline_pad > 0 ? layout.scanline_pad : 8;
-    const long bits = static_cast<long>(width) * layout.bits_per_pixel;
-    return static_cast<int>((bits + pad - 1) / pad * pad / 8);
+// Bytes of one padded row; none for a row longer than an image's int line length can say.
+std::optional<int> row_bytes(int width, const pixel_layout& layout) {
+    const std::uint64_t pad = layout.scanline_pad > 0 ? static_cast<std::uint64_t>(layout.scanline_pad) : 8;
+    const std::uint64_t bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(layout.bits_per_pixel);
+    const std::uint64_t bytes = (bits + pad - 1) / pad * pad / 8;
+    if (bytes > INT_MAX) return std::nullopt;
+    return static_cast<int>(bytes);
 }
 
 // Walks the picture and writes pixel(b, g, r) in the layout's bytes.
@@ -29,7 +34,9 @@ packed_pixels pack(std::span<const std::uint8_t> bgrx, int width, int height, co
     if (count == 0 || bgrx.size() < count * 4 || bytes_per_pixel < 1 || bytes_per_pixel > 4 ||
         layout.bits_per_pixel % 8 != 0)
         return out;
-    out.bytes_per_line = row_bytes(width, layout);
+    const std::optional<int> line = row_bytes(width, layout);
+    if (!line) return out;
+    out.bytes_per_line = *line;
     out.bytes.assign(static_cast<std::size_t>(out.bytes_per_line) * static_cast<std::size_t>(height), 0);
     const std::uint8_t* src = bgrx.data();
     for (int y = 0; y < height; ++y) {
@@ -47,8 +54,9 @@ packed_pixels pack(std::span<const std::uint8_t> bgrx, int width, int height, co
 std::uint32_t channel_value(std::uint8_t value, std::uint32_t mask) {
     if (mask == 0) return 0;
     const int shift = std::countr_zero(mask);
-    const std::uint32_t top = mask >> shift;
-    return ((value * top + 127) / 255) << shift;
+    // A mask of more than 24 bits overflows 32 bits once multiplied by the value.
+    const std::uint64_t top = mask >> shift;
+    return static_cast<std::uint32_t>((value * top + 127) / 255) << shift;
 }
 
 std::uint8_t cube_level_value(int level) { return static_cast<std::uint8_t>(level * 255 / (cube_levels - 1)); }

@@ -86,7 +86,8 @@ TEST(PixelPacking, ChannelsRoundToTheNearestStepOfTheirMask) {
     };
     for (const step_case& c : std::vector<step_case>{
              {0, 0xF800, 0}, {4, 0xF800, 0}, {5, 0xF800, 1u << 11}, {250, 0xF800, 30u << 11}, {251, 0xF800, 31u << 11},
-             {2, 0x07E0, 0}, {3, 0x07E0, 1u << 5}, {1, 0x3FF, 4}, {255, 0x3FF, 1023}, {200, 0, 0}, {128, 0xFF00, 0x8000}})
+             {2, 0x07E0, 0}, {3, 0x07E0, 1u << 5}, {1, 0x3FF, 4}, {255, 0x3FF, 1023}, {200, 0, 0}, {128, 0xFF00, 0x8000},
+             {1, 0xFFFFFFFF, 0x01010101}, {128, 0xFFFFFFFF, 0x80808080}, {255, 0xFFFFFFFF, 0xFFFFFFFF}})
         EXPECT_EQ(plat::channel_value(c.value, c.mask), c.expected) << int(c.value) << " in " << std::hex << c.mask;
 }
 
