@@ -13,13 +13,13 @@ decode_ahead::decode_ahead(std::vector<std::span<const std::uint8_t>> jpegs) : o
     std::ranges::sort(jpegs, std::greater{}, &std::span<const std::uint8_t>::size);
     for (const auto& jpeg : jpegs)
         if (!jpeg.empty()) entries_.push_back(entry{jpeg, state::waiting, {}});
+    if (!entries_.empty()) try {
+            helper_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            entries_.clear();  // no helper: every picture is decoded where it is used, as without one
+        }
+    // Linked last: a constructor that throws leaves no pointer to itself behind.
     innermost = this;
-    if (entries_.empty()) return;
-    try {
-        helper_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        entries_.clear();  // no helper: every picture is decoded where it is used, as without one
-    }
 }
 
 decode_ahead::~decode_ahead() {
