@@ -34,8 +34,8 @@ private:
 std::vector<std::uint8_t> decode_bgrx_top_down(const picture& pic);
 
 // SavePicture: a BMP file of 24 bits a pixel with a positive height (bottom row first), the 14-
-// and 40-byte headers followed directly by the pixels, rows padded to 4 bytes. The file is made
-// with mode 0600 (a symbolic link in its place is not followed). Folder missing: 76; no access:
+// and 40-byte headers followed directly by the pixels, rows padded to 4 bytes. A new file gets
+// mode 0600, an existing one keeps its own (a symbolic link in its place is not followed). Folder missing: 76; no access:
 // 75; undecodable picture: 481 (nothing is written then); disk full: 61.
 void save_picture_bmp(const picture& pic, std::string_view path);
 

@@ -164,7 +164,8 @@ hwnd top_level_of(hwnd w);  // our top-level ancestor, 0 when the window is not 
 
 // Sends an EWMH client message to the root window on behalf of a window.
 void send_root_message(Window w, Atom type, long d0, long d1 = 0, long d2 = 0, long d3 = 0, long d4 = 0);
-// The _NET_WM_STATE a window is mapped with, written before it is mapped.
+// Writes a window's _NET_WM_STATE property: the states it is mapped with, or its states now where
+// no window manager keeps them.
 void set_net_wm_state(Window w, const std::vector<Atom>& states);
 // Adds or removes states of a window of ours: asked of the window manager for a mapped window
 // where one runs, written into the property itself otherwise (an unmapped window, or nobody
