@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "platform/forms.h"
+#include "platform/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/x11_context.h"
 
@@ -206,7 +207,10 @@ void close_display() {
     c.gl_contexts.clear();
     c.windows.clear();
     c.timers.clear();
-    c.blank_cursor = 0;
+    c.blank_cursor.reset();
+    // Colour cells and the key table belong to this server: the next connection asks anew.
+    c.allocated_colours.clear();
+    x11::keyboard_changed();
     c.twips_per_pixel = 0;
     c.glx_available.reset();
     XSync(c.display.get(), False);  // errors of the last requests are still told and counted

@@ -17,8 +17,9 @@ namespace {
 // XCB: Xlib's own cursor and bitmap calls first load the cursor library and search the cursor
 // themes for a replacement image, which costs the viewer's start for a cursor no one sees.
 Cursor blank_cursor(context& c) {
-    if (!c.blank_cursor) {
-        xcb_connection_t* conn = XGetXCBConnection(c.display.get());
+    if (!c.blank_cursor.get()) {
+        Display* d = c.display.get();
+        xcb_connection_t* conn = XGetXCBConnection(d);
         const xcb_pixmap_t mask = xcb_generate_id(conn);
         xcb_create_pixmap(conn, 1, mask, static_cast<xcb_window_t>(c.root), 1, 1);
         const xcb_gcontext_t gc = xcb_generate_id(conn);
@@ -30,9 +31,13 @@ Cursor blank_cursor(context& c) {
         const xcb_cursor_t cursor = xcb_generate_id(conn);
         xcb_create_cursor(conn, cursor, mask, mask, 0, 0, 0, 0, 0, 0, 0, 0);
         xcb_free_pixmap(conn, mask);
-        c.blank_cursor = cursor;
+        // Xlib counts the requests XCB sent only when it next sends one itself: until then a trap
+        // would take its first request number from before them and claim their errors. A no-op
+        // request makes Xlib take the connection back now, at no round trip.
+        XNoOp(d);
+        c.blank_cursor = cursor_owner(d, cursor);
     }
-    return c.blank_cursor;
+    return c.blank_cursor.get();
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct keyboard_free {
 
 constexpr int keycodes = 256;
 
+// The places of the open display's keys; dropped when its keyboard changes or it closes.
 struct key_places {
-    Display* display = nullptr;
     unsigned int num_lock_mask = 0;
     std::array<key_codes::place_code, keycodes> by_keycode{};
 };
@@ -74,9 +74,8 @@ void read_places(Display* d, key_places& kp) {
 }
 
 const key_places& current_places(Display* d) {
-    if (!places || places->display != d) {
+    if (!places) {
         places = std::make_unique<key_places>();
-        places->display = d;
         read_places(d, *places);
     }
     return *places;

@@ -8,7 +8,8 @@ namespace plat::x11 {
 
 std::int16_t virtual_key_of(const XKeyEvent& key);
 
-// The server's keyboard changed (another keycode set): places are read again at the next key.
+// The server's keyboard changed (another keycode set) or the display closed: places are read
+// again at the next key.
 void keyboard_changed();
 
 }  // namespace plat::x11

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/basic.h"
@@ -39,6 +41,43 @@ struct x_free {
 };
 template <typename T>
 using x_unique = std::unique_ptr<T, x_free>;
+
+// A graphics context, freed on the display it was made on.
+struct gc_freer {
+    Display* display = nullptr;
+    void operator()(GC gc) const noexcept {
+        if (gc && display) XFreeGC(display, gc);
+    }
+};
+using gc_ptr = std::unique_ptr<std::remove_pointer_t<GC>, gc_freer>;
+inline gc_ptr make_gc(Display* d, Drawable on) { return gc_ptr(XCreateGC(d, on, 0, nullptr), gc_freer{d}); }
+
+// A cursor we made, freed while its display is still open.
+class cursor_owner {
+public:
+    cursor_owner() = default;
+    cursor_owner(Display* d, Cursor cursor) noexcept : display_(d), cursor_(cursor) {}
+    ~cursor_owner() { reset(); }
+    cursor_owner(const cursor_owner&) = delete;
+    cursor_owner& operator=(const cursor_owner&) = delete;
+    cursor_owner& operator=(cursor_owner&& other) noexcept {
+        if (this != &other) {
+            reset();
+            display_ = other.display_;
+            cursor_ = std::exchange(other.cursor_, None);
+        }
+        return *this;
+    }
+    Cursor get() const { return cursor_; }
+    void reset() noexcept {
+        if (cursor_ != None && display_) XFreeCursor(display_, cursor_);
+        cursor_ = None;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Cursor cursor_ = None;
+};
 
 enum class window_kind { form, picture_box, dialog, foreign };
 
@@ -84,7 +123,7 @@ struct context {
     std::map<hwnd, window_record> windows;
     std::vector<timer*> timers;
     int cursor_count = 0;
-    Cursor blank_cursor = 0;
+    cursor_owner blank_cursor;
     float twips_per_pixel = 0;  // from Xft.dpi, 0 until first asked
     std::optional<bool> glx_available;  // whether the server speaks GLX, once asked
     form* active_form = nullptr;

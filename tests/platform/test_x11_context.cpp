@@ -58,3 +58,34 @@ TEST(ErrorTrap, AnErrorBelongsToTheTrapOpenWhenItsRequestWentOut) {
     EXPECT_EQ(plat::untrapped_x_errors(), before + 1);
     end_layer(1);  // the one made before a trap opened
 }
+
+// A screen with a colour map: a colour's cell is the one the open display's server gave, never a
+// cell kept from a server the layer was connected to before.
+TEST(ColourCells, ComeFromTheServerOfTheOpenDisplay) {
+    const std::uint32_t colour = 0x00336699;  // &H00BBGGRR
+    const auto shows_colour = [&](Display* d, unsigned long pixel) {
+        XColor cell{};
+        cell.pixel = pixel;
+        XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &cell);
+        return cell.red >> 8 == 0x99 && cell.green >> 8 == 0x66 && cell.blue >> 8 == 0x33;
+    };
+    unsigned long first_pixel = 0;
+    {
+        xvfb first({.depth = 8});
+        Display* d = first.display();
+        // Cells taken by another client first put ours further along the map than on the next server.
+        for (unsigned short level : {0x1000, 0x2000, 0x3000}) {
+            XColor other{};
+            other.red = other.green = level;
+            ASSERT_TRUE(XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &other));
+        }
+        XSync(d, False);
+        first_pixel = plat::x11::pixel_of(colour);
+        EXPECT_TRUE(shows_colour(d, first_pixel));
+        end_layer();
+    }
+    xvfb second({.depth = 8});
+    const unsigned long pixel = plat::x11::pixel_of(colour);
+    EXPECT_TRUE(shows_colour(second.display(), pixel)) << "pixel " << pixel << ", first server's " << first_pixel;
+    end_layer();
+}
