@@ -19,11 +19,9 @@ int centred_baseline(XftFont* font, int top, int height) { return top + (height 
 XftFont* dialog_font() { return open_font("Liberation Sans", 9, false); }
 
 dialog_painter::dialog_painter(Window window)
-    : display_(dpy()), window_(window), gc_(XCreateGC(display_, window, 0, nullptr)) {
+    : display_(dpy()), window_(window), gc_(make_gc(display_, window)) {
     XClearWindow(display_, window_);
 }
-
-dialog_painter::~dialog_painter() { XFreeGC(display_, gc_); }
 
 void dialog_painter::text(int x, int baseline, const std::string& utf8, std::uint32_t colour) {
     draw_text(window_, dialog_font(), x, baseline, utf8, colour);
@@ -31,10 +29,10 @@ void dialog_painter::text(int x, int baseline, const std::string& utf8, std::uin
 
 void dialog_painter::frame(const control_rect& r, std::uint32_t fill, bool accent) {
     const auto w = static_cast<unsigned>(r.width), h = static_cast<unsigned>(r.height);
-    XSetForeground(display_, gc_, pixel_of(fill));
-    XFillRectangle(display_, window_, gc_, r.x, r.y, w, h);
-    XSetForeground(display_, gc_, pixel_of(accent ? accent_frame : plain_frame));
-    XDrawRectangle(display_, window_, gc_, r.x, r.y, w, h);
+    XSetForeground(display_, gc_.get(), pixel_of(fill));
+    XFillRectangle(display_, window_, gc_.get(), r.x, r.y, w, h);
+    XSetForeground(display_, gc_.get(), pixel_of(accent ? accent_frame : plain_frame));
+    XDrawRectangle(display_, window_, gc_.get(), r.x, r.y, w, h);
 }
 
 void dialog_painter::button(const control_rect& r, const std::string& label, bool is_default) {

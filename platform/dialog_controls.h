@@ -27,13 +27,12 @@ XftFont* dialog_font();
 class dialog_painter {
 public:
     explicit dialog_painter(Window window);
-    ~dialog_painter();
     dialog_painter(const dialog_painter&) = delete;
     dialog_painter& operator=(const dialog_painter&) = delete;
 
     Display* display() const { return display_; }
     Window window() const { return window_; }
-    GC gc() const { return gc_; }
+    GC gc() const { return gc_.get(); }
 
     void text(int x, int baseline, const std::string& utf8, std::uint32_t colour = dialog_text);
     // The default button (the one Enter presses) has the accent frame.
@@ -45,7 +44,7 @@ private:
     void frame(const control_rect& r, std::uint32_t fill, bool accent);
     Display* display_;
     Window window_;
-    GC gc_;
+    gc_ptr gc_;
 };
 
 }  // namespace plat::x11

@@ -269,7 +269,8 @@ void picture_box::draw_picture_and_labels() {
         // A sunken frame two pixels wide; the inside starts behind it.
         const int w = find_record(window_) ? find_record(window_)->width : 0;
         const int h = find_record(window_) ? find_record(window_)->height : 0;
-        GC gc = XCreateGC(d, window_, 0, nullptr);
+        const gc_ptr owned_gc = make_gc(d, window_);
+        GC gc = owned_gc.get();
         XSetForeground(d, gc, pixel_of(0x00808080));
         XDrawLine(d, window_, gc, 0, 0, w - 1, 0);
         XDrawLine(d, window_, gc, 0, 0, 0, h - 1);
@@ -282,7 +283,6 @@ void picture_box::draw_picture_and_labels() {
         XSetForeground(d, gc, pixel_of(0x00D4D0C8));
         XDrawLine(d, window_, gc, 1, h - 2, w - 2, h - 2);
         XDrawLine(d, window_, gc, w - 2, 1, w - 2, h - 2);
-        XFreeGC(d, gc);
     }
     for (const auto& l : labels) {
         if (!l->visible || l->caption.empty()) continue;

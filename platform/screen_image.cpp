@@ -70,10 +70,9 @@ void put_screen_image(Window w, const screen_image& image, int x, int y) {
     img.green_mask = c.visual->green_mask;
     img.blue_mask = c.visual->blue_mask;
     if (!XInitImage(&img)) return;
-    GC gc = XCreateGC(c.display.get(), w, 0, nullptr);
-    XPutImage(c.display.get(), w, gc, &img, 0, 0, x, y, static_cast<unsigned>(image.width),
+    const gc_ptr gc = make_gc(c.display.get(), w);
+    XPutImage(c.display.get(), w, gc.get(), &img, 0, 0, x, y, static_cast<unsigned>(image.width),
               static_cast<unsigned>(image.height));
-    XFreeGC(c.display.get(), gc);
 }
 
 }  // namespace plat::x11
