@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/text_input.h"
 #include "platform/windows.h"
 
 namespace plat::x11 {
@@ -16,6 +15,9 @@ namespace {
 // focus bookkeeping. Keys, buttons, motion and close requests stay with the box.
 constexpr std::array forwarded_events = {Expose,     ConfigureNotify, MapNotify,    UnmapNotify, DestroyNotify,
                                          FocusIn,    FocusOut,        PropertyNotify, MappingNotify};
+
+// Property changes carry the server's time, which asking for the focus needs.
+constexpr long dialog_events = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | PropertyChangeMask;
 
 bool forwarded(int type) { return std::ranges::find(forwarded_events, type) != forwarded_events.end(); }
 
@@ -37,11 +39,10 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     Display* d = c.display.get();
     XSetWindowAttributes attrs{};
     attrs.background_pixel = pixel_of(dialog_ground);
-    // Property changes carry the server's time, which asking for the focus needs.
-    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | PropertyChangeMask;
+    attrs.event_mask = dialog_events;
     const int x = (DisplayWidth(d, c.screen) - width) / 2;
     const int y = (DisplayHeight(d, c.screen) - height) / 2;
-    window_ = XCreateWindow(d, c.root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, c.depth,
+    window_.id = XCreateWindow(d, c.root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, c.depth,
                             InputOutput, c.visual, CWBackPixel | CWEventMask, &attrs);
     window_record rec;
     rec.kind = window_kind::dialog;
@@ -50,11 +51,12 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     rec.width = width;
     rec.height = height;
     rec.activate_when_mapped = true;
-    c.windows[static_cast<hwnd>(window_)] = rec;
+    c.windows[static_cast<hwnd>(window_.id)] = rec;
+    const Window window = window_.id;
 
-    set_utf8_title(window_, title);
+    set_utf8_title(window, title);
     Atom protocols[] = {c.atoms.wm_delete_window};
-    XSetWMProtocols(d, window_, protocols, 1);
+    XSetWMProtocols(d, window, protocols, 1);
     XSizeHints size{};
     size.flags = PMinSize | PMaxSize | PPosition | USPosition | PSize | USSize;
     size.x = x;
@@ -63,15 +65,19 @@ dialog_window::dialog_window(const std::string& title, int width, int height, hw
     size.height = height;
     size.min_width = size.max_width = width;
     size.min_height = size.max_height = height;
-    XSetWMNormalHints(d, window_, &size);
-    set_wm_hints(window_);
-    if (owner && is_window(owner)) XSetTransientForHint(d, window_, owner);
+    XSetWMNormalHints(d, window, &size);
+    set_wm_hints(window);
+    if (owner && is_window(owner)) XSetTransientForHint(d, window, owner);
     const Atom dialog_type = c.atoms.net_wm_window_type_dialog;
-    XChangeProperty(d, window_, c.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(d, window, c.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialog_type), 1);
-    if (above) set_net_wm_state(window_, {c.atoms.net_wm_state_above});
-    XMapRaised(d, window_);
+    if (above) set_net_wm_state(window, {c.atoms.net_wm_state_above});
+    XMapRaised(d, window);
     XFlush(d);
+}
+
+void dialog_window::take_text(const text_input& input) {
+    XSelectInput(dpy(), window_.id, dialog_events | input.event_mask());
 }
 
 void dialog_window::run(dialog_content& content) {
@@ -81,7 +87,7 @@ void dialog_window::run(dialog_content& content) {
         XEvent e;
         XNextEvent(d, &e);
         if (text_input::filter(e)) continue;
-        if (e.xany.window != window_) {
+        if (e.xany.window != window_.id) {
             if (forwarded(e.type)) run_event(e);
             continue;
         }
@@ -114,20 +120,22 @@ void dialog_window::run(dialog_content& content) {
         }
         if (reply == dialog_content::reply::close) return;
         if (reply == dialog_content::reply::repaint) {
-            dialog_painter painter(window_);
+            dialog_painter painter(window_.id);
             content.paint(painter);
         }
     }
 }
 
-dialog_window::~dialog_window() {
-    if (!window_ || !has_context()) return;
+dialog_window::~dialog_window() = default;
+
+dialog_window::owned_window::~owned_window() {
+    if (!id || !has_context()) return;
     auto& c = ctx();
     {
         error_trap trap;  // another client may have destroyed it already
-        XDestroyWindow(c.display.get(), window_);
+        XDestroyWindow(c.display.get(), id);
     }
-    c.windows.erase(static_cast<hwnd>(window_));
+    c.windows.erase(static_cast<hwnd>(id));
     // The box took the focus events of its own window: ask the server again.
     c.focus_stale = true;
     c.active_stale = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialog_controls.h"
+#include "platform/text_input.h"
 #include "platform/x11_context.h"
 
 namespace plat::x11 {
@@ -27,7 +28,9 @@ public:
     ~dialog_window();
     dialog_window(const dialog_window&) = delete;
     dialog_window& operator=(const dialog_window&) = delete;
-    Window window() const { return window_; }
+    Window window() const { return window_.id; }
+    // Text is typed into the window: it also takes the events the input method asks for.
+    void take_text(const text_input& input);
 
     // The modal loop: runs until the content answers close, a close request comes or another
     // client destroys the window. Meanwhile other windows of ours still repaint and follow their
@@ -35,7 +38,15 @@ public:
     void run(dialog_content& content);
 
 private:
-    Window window_ = 0;
+    // Destroyed and forgotten when the box goes, or when making it fails half way.
+    struct owned_window {
+        owned_window() = default;
+        ~owned_window();
+        owned_window(const owned_window&) = delete;
+        owned_window& operator=(const owned_window&) = delete;
+        Window id = 0;
+    };
+    owned_window window_;
 };
 
 }  // namespace plat::x11

@@ -91,6 +91,7 @@ public:
         result_ = outcome::cancel;
         window_.emplace(title_, width, height(), owner_, false);
         input_.emplace(window_->window());
+        window_->take_text(*input_);
         window_->run(*this);
         close();
         return result_;

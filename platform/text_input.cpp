@@ -72,10 +72,7 @@ text_input::text_input(Window window) {
     context_.reset(open_context(method_.get(), window));
     if (!context_) return;
     long wanted = 0;
-    if (XGetICValues(context_.get(), XNFilterEvents, &wanted, nullptr) == nullptr && wanted != 0) {
-        XWindowAttributes attrs{};
-        if (XGetWindowAttributes(d, window, &attrs)) XSelectInput(d, window, attrs.your_event_mask | wanted);
-    }
+    if (XGetICValues(context_.get(), XNFilterEvents, &wanted, nullptr) == nullptr) event_mask_ = wanted;
     XSetICFocus(context_.get());
 }
 

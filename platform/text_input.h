@@ -31,7 +31,7 @@ private:
 
 class text_input {
 public:
-    // Text typed into `window` (a dialog of ours), which gets the events the input method needs.
+    // Text typed into `window` (a dialog of ours).
     explicit text_input(Window window);
     ~text_input();
     text_input(const text_input&) = delete;
@@ -46,6 +46,8 @@ public:
     void read(XKeyEvent& key, typed_key& out);
 
     bool through_input_method() const { return context_ != nullptr; }
+    // The events the input method needs on the window besides key presses; its owner selects them.
+    long event_mask() const { return event_mask_; }
 
 private:
     struct im_closer {
@@ -56,6 +58,7 @@ private:
     };
     std::unique_ptr<std::remove_pointer_t<XIM>, im_closer> method_;
     std::unique_ptr<std::remove_pointer_t<XIC>, ic_destroyer> context_;
+    long event_mask_ = 0;
 };
 
 }  // namespace plat::x11
