@@ -112,3 +112,53 @@ TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyCodes, ::testing::Values("us", "tr", "ru"));
+
+namespace {
+
+// The code a key press at `place` gives, with Num Lock locked, on a new form of the layer.
+std::int16_t code_with_num_lock(Display* d, const char* place) {
+    plat::form f("Tuşlar");
+    f.border = plat::border_style::none;
+    f.state = plat::window_state::maximized;
+    plat::picture_box box(f, "Picture1");
+    box.move(0, 0, 1024 * 15, 768 * 15);
+    std::int16_t code = 0;
+    box.on_key_down = [&](std::int16_t& c, std::int16_t) { code = c; };
+    f.show();
+    if (!wait_until([&] { return is_viewable(d, box.window()); }, 5s)) return -1;
+    XSetInputFocus(d, box.window(), RevertToParent, CurrentTime);
+    lock_num_lock(d, true);
+    if (xdotool("key " + std::to_string(keycode_of_place(d, place))) != 0) return -1;
+    pump_until([&] { return code != 0; }, 5s);
+    lock_num_lock(d, false);
+    return code;
+}
+
+}  // namespace
+
+// The key places and the Num Lock modifier are read from the server of the open display, not
+// kept from one the layer was connected to before.
+TEST(KeyPlaces, ComeFromTheServerOfTheOpenDisplay) {
+    catch_program_end();
+    private_xdg_home home;
+    constexpr std::int16_t numpad1 = 97;
+    {
+        xvfb first;
+        EXPECT_EQ(code_with_num_lock(first.display(), "KP1"), numpad1);
+        end_layer();
+    }
+    xvfb second;
+    Display* d = second.display();
+    // Num Lock on another modifier than the first server's.
+    const KeyCode num_lock = static_cast<KeyCode>(keycode_of_place(d, "NMLK"));
+    XModifierKeymap* map = XGetModifierMapping(d);
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < map->max_keypermod; ++k)
+            if (map->modifiermap[m * map->max_keypermod + k] == num_lock) map->modifiermap[m * map->max_keypermod + k] = 0;
+    map = XInsertModifiermapEntry(map, num_lock, Mod3MapIndex);
+    ASSERT_EQ(XSetModifierMapping(d, map), MappingSuccess);
+    XFreeModifiermap(map);
+    XSync(d, False);
+    EXPECT_EQ(code_with_num_lock(d, "KP1"), numpad1);
+    end_layer();
+}
