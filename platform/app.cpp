@@ -208,9 +208,13 @@ void close_display() {
     c.windows.clear();
     c.timers.clear();
     c.blank_cursor.reset();
-    // Colour cells and the key table belong to this server: the next connection asks anew.
+    // Colour cells, the key table, the focus, the active window and the window manager belong
+    // to this server: the next connection asks anew.
     c.allocated_colours.clear();
     x11::keyboard_changed();
+    c.focus_stale = true;
+    c.active_stale = true;
+    c.wm_checked_ns = 0;
     c.twips_per_pixel = 0;
     c.glx_available.reset();
     XSync(c.display.get(), False);  // errors of the last requests are still told and counted
