@@ -2,6 +2,7 @@
 // the same under the us, tr and ru layouts, the keypad following the Num Lock state of the event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
         {"KP1", false, "", 35},   {"KPDL", true, "", 110}, {"KPDL", false, "", 46}, {"KP9", true, "shift", 33},
         {"KP2", false, "shift", 40},
     };
+    // A key typed after each one, not in the table: G, by its place.
+    const int sentinel = keycode_of_place(d, "AC05");
+    ASSERT_NE(sentinel, 0);
+    constexpr std::int16_t sentinel_code = 'G';
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(GetParam()) + " " + r.place + (r.num_lock ? " with Num Lock" : "") + " " + r.held);
         const int keycode = keycode_of_place(d, r.place);
@@ -101,8 +106,18 @@ TEST_P(KeyCodes, EveryKeyGivesTheCodeOfItsPlaceWhateverTheLayout) {
         };
         const std::size_t presses = *r.held ? 2 : 1;
         ASSERT_TRUE(pump_until([&] { return count(plat::WM_KEYUP) == presses; }, 5s));
-        pump_for(20ms);
+        // The server delivers in order: once the sentinel's release is in, every event of the
+        // key before it is in too, a repeated one included.
+        ASSERT_EQ(xdotool("key " + std::to_string(sentinel)), 0);
+        ASSERT_TRUE(pump_until([&] { return !events.empty() && events.back().message == plat::WM_KEYUP &&
+                                            events.back().code == sentinel_code; },
+                               5s));
+        const auto sentinel_first = std::find_if(events.begin(), events.end(),
+                                                 [](const seen& s) { return s.code == sentinel_code; });
+        ASSERT_EQ(sentinel_first, events.end() - 2) << "the sentinel gives one press and one release";
+        events.erase(sentinel_first, events.end());
         ASSERT_EQ(count(plat::WM_KEYDOWN), presses) << "no key goes unreported, none is reported twice";
+        ASSERT_EQ(count(plat::WM_KEYUP), presses);
         EXPECT_EQ(events[presses - 1].message, plat::WM_KEYDOWN);
         EXPECT_EQ(events[presses - 1].code, r.code);
         if (!*r.held) EXPECT_EQ(events[1].code, r.code) << "the release gives the code of the press";
