@@ -384,21 +384,30 @@ TEST(TourOutsideXfwm4, AnActivationWithoutTimestampEndsTheViewerEveryTime) {
     }
 }
 
-TEST(TourOutsideTiming, TheViewStaysStillUntilTheTourBegins) {
-    xvfb x;
-    temp_dir home;
-    process program({exe(), "/S"}, x.child_env(home));
-    Display* d = x.display();
-    ASSERT_NE(wait_for_viewable_window(d, title, 15s), 0u) << program.output();
-    // Below-left of the start notice, away from the key label at the top. At most 64 ticks a
-    // second, counted from the load: tick 250 comes no earlier than 3.9 s after the window shows.
-    const auto started = std::chrono::steady_clock::now();
-    const auto shot = [&] { return screen_pixels(d, 40, 520, 300, 200); };
-    const auto early = steady_screen_pixels(d, 40, 520, 300, 200);
-    ASSERT_LT(std::chrono::steady_clock::now(), started + 3000ms) << "the first frame came too late to tell";
-    std::this_thread::sleep_until(started + 3600ms);
-    const auto later = shot();
-    EXPECT_EQ(early, later) << "the view moved during the wait";
-    EXPECT_TRUE(wait_until([&] { return shot() != later; }, 10s)) << "the tour never began";
-    EXPECT_TRUE(program.running());
+// The timer itself, not calls made by the test: the ticks it raises leave the view and the screen
+// alone until tick 250, whose frames are the first of the tour.
+TEST_F(Tour, UnderItsOwnTimerTheViewStaysStillUntilTheTourBegins) {
+    Form1& f = start_viewer();
+    // The notice stays up, so nothing but the tour would draw.
+    f.Timer2.set_enabled(false);
+    f.tour_tick = 0;  // as a key leaves it
+    const float rot_x = f.rot_x, rot_y = f.rot_y;
+    const int fov = f.field_of_view;
+    const auto before = plat::swap_count();
+    int last_still_tick = 0;
+    bool moved_while_waiting = false;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            if (f.tour_tick >= 250) return true;
+            last_still_tick = f.tour_tick;
+            moved_while_waiting = moved_while_waiting || plat::swap_count() != before || f.rot_x != rot_x ||
+                                  f.rot_y != rot_y || f.field_of_view != fov;
+            return false;
+        },
+        120s))
+        << "the tour never reached tick 250";
+    EXPECT_FALSE(moved_while_waiting) << "the view moved or a frame came during the wait";
+    EXPECT_GT(last_still_tick, 200) << "the wait was not followed tick by tick";
+    EXPECT_GT(f.field_of_view, fov) << "the tour began with something else than a wider view";
+    EXPECT_GT(plat::swap_count(), before);
 }
