@@ -221,15 +221,66 @@ INSTANTIATE_TEST_SUITE_P(Widths, MouseOddScreen, ::testing::Values(std::pair{136
 
 namespace {
 
-// Two reads of the region a good while apart agree: nothing moves the view now. While the tour
-// runs every tick moves it.
-bool view_stands_still(const std::function<std::vector<std::uint32_t>()>& shot) {
-    const auto first = shot();
-    std::this_thread::sleep_for(400ms);
-    return shot() == first;
+// The view is seen to change `count` times in a row, each read differing from the one before:
+// more than the one frame a late mouse event could present, so the tour is turning it.
+bool view_keeps_turning(const std::function<std::vector<std::uint32_t>()>& shot, int count) {
+    auto last = shot();
+    for (int change = 0; change < count; ++change) {
+        if (!wait_until([&] { return shot() != last; }, 30s)) return false;
+        last = shot();
+    }
+    return true;
 }
 
 }  // namespace
+
+// A real move under the running timer, followed tick by tick: the tour starts its wait again, the
+// view stays still through tick 249 and the tour's first frames come at tick 250.
+TEST_F(Mouse, ARealMoveMakesTheRunningTourWaitAgain) {
+    Form1& f = start_viewer();
+    // The notice stays up, so only the tour and the mouse draw.
+    f.Timer2.set_enabled(false);
+    Display* d = x->display();
+    const plat::point centre{512, 384};
+    // The first move only brings the pointer to the centre; its warp's own event follows.
+    xdotool("mousemove 600 500");
+    ASSERT_TRUE(pump_until([&] { return pointer(d) == centre; }, 30s));
+
+    // The tour turning, as after a while alone.
+    const float rot_y = f.rot_y;
+    f.tour_tick = 400;
+    ASSERT_TRUE(pump_until([&] { return f.tour_tick >= 403 && f.rot_y != rot_y; }, 60s)) << "the tour did not turn";
+
+    xdotool("mousemove_relative -- -16 8");
+    ASSERT_TRUE(pump_until([&] { return f.tour_tick < 250; }, 30s)) << "the move did not restart the wait";
+    struct view {
+        float rot_x, rot_y;
+        std::int32_t fov;
+        std::uint64_t swaps;
+        bool operator==(const view&) const = default;
+    };
+    const auto now = [&] { return view{f.rot_x, f.rot_y, f.field_of_view, plat::swap_count()}; };
+    const view after_move = now();
+    int last_still_tick = f.tour_tick;
+    bool moved_while_waiting = false, another_event = false;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            if (f.tour_tick >= 250) return true;
+            another_event = another_event || f.tour_tick < last_still_tick;
+            last_still_tick = f.tour_tick;
+            moved_while_waiting = moved_while_waiting || !(now() == after_move);
+            return false;
+        },
+        120s))
+        << "the tour never came back";
+    EXPECT_FALSE(another_event) << "a mouse event came after the move";
+    EXPECT_FALSE(moved_while_waiting) << "the view moved or a frame came during the wait";
+    EXPECT_GT(last_still_tick, 200) << "the wait was not followed tick by tick";
+    // It starts again from its beginning: the field of view widens first.
+    EXPECT_GT(f.field_of_view, after_move.fov);
+    EXPECT_EQ(f.rot_x, after_move.rot_x);
+    EXPECT_GT(plat::swap_count(), after_move.swaps);
+}
 
 // The real program under xdotool.
 TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
@@ -260,10 +311,10 @@ TEST(MouseOutside, MovesTurnTheViewRecentreAndMakeTheTourWait) {
         10s))
         << "the pointer stayed near the edge";
 
-    // Left alone, the tour starts moving the view by itself; a move makes it wait again, so the
-    // view stands still after the move's own frame.
-    ASSERT_TRUE(wait_until([&] { return !view_stands_still(shot); }, 30s)) << "the tour did not start";
+    // Left alone, the tour starts turning the view by itself; after a move it waits (followed tick
+    // by tick in ARealMoveMakesTheRunningTourWaitAgain) and then turns the view again.
+    ASSERT_TRUE(view_keeps_turning(shot, 5)) << "the tour did not start";
     xdotool("mousemove_relative -- -16 8");
-    EXPECT_TRUE(wait_until([&] { return view_stands_still(shot); }, 3s)) << "the tour did not wait again";
+    EXPECT_TRUE(view_keeps_turning(shot, 5)) << "the tour did not come back after the move";
     EXPECT_TRUE(program.running());
 }
