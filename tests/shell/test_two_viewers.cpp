@@ -16,12 +16,21 @@ constexpr const char* title = "Quenmira Ekran Koruyucusu";
 
 }  // namespace
 
-class TwoViewers : public ::testing::TestWithParam<wm> {};
+// Each reparenting manager sets WM_STATE and reparents in an order and at a pace of its own, which
+// the start lock must not depend on. Fewer rounds under the rarer managers keep the run short.
+struct manager_rounds {
+    wm manager;
+    int rounds;
+};
+
+void PrintTo(const manager_rounds& m, std::ostream* os) { *os << wm_name(m.manager) << ", " << m.rounds << " rounds"; }
+
+class TwoViewers : public ::testing::TestWithParam<manager_rounds> {};
 
 TEST_P(TwoViewers, StartedTogetherNeverHarmEachOther) {
-    for (int round = 1; round <= 5; ++round) {
+    for (int round = 1; round <= GetParam().rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        xvfb x({.window_manager = GetParam()});
+        xvfb x({.window_manager = GetParam().manager});
         temp_dir home;
         process first({exe(), "/S"}, x.child_env(home));
         process second({exe(), "/S"}, x.child_env(home));
@@ -47,5 +56,8 @@ TEST_P(TwoViewers, StartedTogetherNeverHarmEachOther) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, TwoViewers, ::testing::Values(wm::none, wm::openbox),
-                         [](const auto& info) { return std::string(wm_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(WindowManager, TwoViewers,
+                         ::testing::Values(manager_rounds{wm::none, 5}, manager_rounds{wm::openbox, 5},
+                                           manager_rounds{wm::twm, 3}, manager_rounds{wm::icewm, 3},
+                                           manager_rounds{wm::xfwm4, 3}),
+                         [](const auto& info) { return std::string(wm_name(info.param.manager)); });
