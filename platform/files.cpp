@@ -115,6 +115,7 @@ fs::path data_folder() { return xdg_data_home() / "quenmira"; }
 struct place {
     unique_fd folder;
     std::string name;
+    bool on_drive = false;
 };
 
 // Walks to the folder that holds the path's last component, one component at a time. On drive C:
@@ -135,6 +136,7 @@ place locate(std::string_view path) {
         if (!out.folder) raise_errno(errno, ERR_PATH_NOT_FOUND);
         return out;
     }
+    out.on_drive = true;
     out.folder = open_drive_c();
     if (!out.folder) raise_error(ERR_PATH_NOT_FOUND);
     if (p.parts.empty()) {
@@ -151,11 +153,13 @@ place locate(std::string_view path) {
     return out;
 }
 
-// Opens a file to read, refusing a link and anything but a plain file.
+// Opens a file to read, refusing a link and anything but a plain file. On the drive a second name
+// could be a file outside it; a host path is taken as its owner named it.
 unique_fd open_plain_file(const place& at, struct stat& st) {
     unique_fd fd(::openat(at.folder.get(), at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!fd) raise_errno(errno, ERR_FILE_NOT_FOUND);
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) raise_error(ERR_PATH_FILE_ACCESS);
+    if (at.on_drive && st.st_nlink > 1) raise_error(ERR_PATH_FILE_ACCESS);
     return fd;
 }
 
@@ -261,8 +265,6 @@ binary_reader binary_reader::open(std::string_view path) {
     const place at = locate(path);
     struct stat st {};
     unique_fd fd = open_plain_file(at, st);
-    // A second name could be a file outside the drive.
-    if (st.st_nlink > 1) raise_error(ERR_PATH_FILE_ACCESS);
     return binary_reader(std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 

@@ -488,9 +488,20 @@ TEST_F(Files, AFileWithASecondNameIsNeitherWrittenNorReadButCanBeDeleted) {
     const std::array<std::uint8_t, 2> bytes{1, 2};
     EXPECT_EQ(error_number([&] { plat::write_whole_file("C:\\brimsel\\tavrelin.com", bytes); }), plat::ERR_PATH_FILE_ACCESS);
     EXPECT_EQ(error_number([] { plat::binary_reader::open("C:\\brimsel\\tavrelin.com"); }), plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_EQ(error_number([] { plat::copy_file("C:\\brimsel\\tavrelin.com", "C:\\copy"); }), plat::ERR_PATH_FILE_ACCESS);
+    EXPECT_FALSE(fs::exists(drive() / "copy"));
     EXPECT_EQ(read_all(temp_ / "outside"), "precious");
     plat::kill_file("C:\\brimsel\\tavrelin.com");
     EXPECT_EQ(read_all(temp_ / "outside"), "precious");
+}
+
+// The program file lives outside the drive and may well have a second name there.
+TEST_F(Files, CopyFromAHostFileWithASecondNameGoesAhead) {
+    write_all(temp_ / "pano.exe", "program");
+    fs::create_hard_link(temp_ / "pano.exe", temp_ / "pano-linked");
+    fs::create_directories(drive());
+    plat::copy_file(temp_.string() + "\\pano.exe", "C:\\pano.scr");
+    EXPECT_EQ(read_all(drive() / "pano.scr"), "program");
 }
 
 // The data folder and the drive are used only as real folders of the user that nobody else may
