@@ -103,12 +103,20 @@ const char* hash_with(const char* phrase, const char* setting, crypt_work& work)
     return result;
 }
 
+// The yescrypt cost the store writes with ("$y$j9T$"), named rather than left to libxcrypt's
+// default: a default raised by an update would make every hash written before look foreign.
+constexpr unsigned long own_cost = 5;
+
+// A fresh setting of the store's own kind into `out`, or false.
+bool own_setting(std::array<char, CRYPT_GENSALT_OUTPUT_SIZE>& out) {
+    return crypt_gensalt_rn("$y$", own_cost, nullptr, 0, out.data(), static_cast<int>(out.size())) != nullptr;
+}
+
 // "$y$", the cost parameters the store writes, and "$".
 const std::string& own_prefix() {
     static const std::string prefix = [] {
         std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
-        if (crypt_gensalt_rn("$y$", 0, nullptr, 0, setting.data(), static_cast<int>(setting.size())) == nullptr)
-            return std::string("$y$");
+        if (!own_setting(setting)) return std::string("$y$");
         const std::string_view text(setting.data());
         const auto end = text.find('$', 3);  // after "$y$" comes the cost, then the salt
         return std::string(text.substr(0, end == std::string_view::npos ? text.size() : end + 1));
@@ -187,8 +195,7 @@ bool store(std::string_view new_password) {
     auto phrase = c_string(new_password);
     if (!phrase) return false;
     std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> salt{};
-    if (crypt_gensalt_rn("$y$", 0, nullptr, 0, salt.data(), static_cast<int>(salt.size())) == nullptr)
-        return false;
+    if (!own_setting(salt)) return false;
     const auto work = std::make_unique<crypt_work>();
     const char* hash = hash_with(phrase->data(), salt.data(), *work);
     explicit_bzero(salt.data(), salt.size());

@@ -198,6 +198,18 @@ TEST_F(StoredKindTest, OnlyAHashOfTheStoresOwnKindIsTrusted) {
     EXPECT_TRUE(store::verify("parola"));
 }
 
+// The kind is the store's own, not whatever the library writes by default this year: a hash
+// written before stays trusted, and a new one comes out with the same cost.
+TEST_F(StoredKindTest, AHashWrittenBeforeStaysTrustedAndNewOnesKeepItsCost) {
+    const std::string earlier = "$y$j9T$Ku2Yy5HkVw0pcmZ4RW2Q1.$sKWtXjFQNwyTTFZ3c94bKxbG0dO4FQee1UPE90Jym5B\n";
+    ASSERT_TRUE(store::store("other"));
+    EXPECT_EQ(contents(store::file_path()).rfind("$y$j9T$", 0), 0u) << contents(store::file_path());
+    std::ofstream(store::file_path(), std::ios::trunc) << earlier;
+    EXPECT_EQ(store::stored_kind(), store::kind::own);
+    EXPECT_TRUE(store::verify("parola"));
+    EXPECT_FALSE(store::verify("parol"));
+}
+
 TEST_F(StoredKindTest, APathThatIsNotAFileOfTheUserIsNoStore) {
     fs::create_directories(folder());
     std::ofstream(home_ / "elsewhere") << "";
