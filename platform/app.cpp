@@ -48,6 +48,7 @@ void process_pending_events() {
         XNextEvent(d, &e);
         run_event(e);
     }
+    unload_forms_destroyed_while_modal();
 }
 
 // A timer fires at most once per period; expiries missed while the thread was busy merge into

@@ -1,10 +1,14 @@
 // The one translation from X events into the layer's messages, sent through each window's
 // current procedure.
+#include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/keyboard.h"
 #include "platform/message_words.h"
 #include "platform/windows.h"
 #include "platform/x11_context.h"
+
+#include <utility>
+#include <vector>
 
 namespace plat::x11 {
 
@@ -112,10 +116,14 @@ void dispatch_event(XEvent& e) {
         // it. A box whose parent went with it waits for the parent's own notice, or, inside a
         // foreign window (the preview's host), for its form's watch of that window. Dialogs
         // answer for their own windows.
+        // While a box is open the handler that opened it is still running on that form: the form
+        // goes once the box has.
         form* owner = r->owner_form;
         if (!owner) break;
-        if (r->kind == window_kind::form || (r->kind == window_kind::picture_box && is_window(r->parent)))
-            owner->window_destroyed();
+        if (r->kind == window_kind::form || (r->kind == window_kind::picture_box && is_window(r->parent))) {
+            if (c.modal_depth > 0) c.destroyed_while_modal.push_back(owner->container_window());
+            else owner->window_destroyed();
+        }
         break;
     }
     case FocusIn:
@@ -143,6 +151,22 @@ void dispatch_event(XEvent& e) {
         break;
     default:
         break;
+    }
+}
+
+void unload_forms_destroyed_while_modal() {
+    auto& c = ctx();
+    if (c.modal_depth > 0 || c.destroyed_while_modal.empty()) return;
+    const std::vector<hwnd> gone = std::exchange(c.destroyed_while_modal, {});
+    // A form unloaded or loaded again meanwhile has no record under its old window.
+    for (const hwnd w : gone) {
+        window_record* r = find_record(w);
+        if (!r || r->kind != window_kind::form || !r->owner_form) continue;
+        try {
+            r->owner_form->window_destroyed();
+        } catch (const basic_error& err) {
+            report_unhandled_error(err);
+        }
     }
 }
 

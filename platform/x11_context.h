@@ -143,6 +143,7 @@ struct context {
     std::map<hdc, hpalette> selected_palettes;
     std::map<std::uint32_t, unsigned long> allocated_colours;  // colour-map cells by &H00BBGGRR
     int modal_depth = 0;
+    std::vector<hwnd> destroyed_while_modal;  // forms whose windows another client destroyed meanwhile
     bool wm_running = false;
     std::int64_t wm_checked_ns = 0;
     // The input focus and the window manager's active window, asked of the server only after an
@@ -231,6 +232,8 @@ void dispatch_event(XEvent& event);
 // The same, as each of the layer's loops runs it: an error that no handler caught shows the
 // run-time error box and ends the program.
 void run_event(XEvent& event);
+// Unloads the forms whose windows were destroyed while a box was open, once none is.
+void unload_forms_destroyed_while_modal();
 // WM_DELETE_WINDOW: the window manager's close button.
 bool is_close_request(const XEvent& event);
 

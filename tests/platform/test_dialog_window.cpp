@@ -118,3 +118,24 @@ TEST_F(ModalLoop, AFailingHandlerOfAnotherWindowLeavesTheBoxAndTimersRunAgain) {
     EXPECT_TRUE(pump_until([&] { return f.ticks > before + 2; }, 5s)) << "the timers stayed stopped";
     f.unload();
 }
+
+// A form whose window another client destroys while a box is open stays loaded under the code
+// that opened the box, and unloads once the box is gone.
+TEST_F(ModalLoop, AFormDestroyedFromOutsideWhileABoxIsOpenUnloadsOnlyAfterTheBox) {
+    show_form();
+    bool destroyed = false;
+    f.on_resize = [&] {
+        if (destroyed) return;
+        destroyed = true;
+        const plat::hwnd box = plat::find_window(box_title);
+        ASSERT_NE(box, 0u);
+        XDestroyWindow(x.display(), f.window());
+        XSync(x.display(), False);
+        send_close_request(x.display(), box);
+    };
+    resize_form_from_outside();
+    EXPECT_EQ(plat::message_box("Kutu", plat::MB_OK, box_title), plat::IDOK);
+    EXPECT_TRUE(destroyed) << "the form's resize did not come through the box's loop";
+    EXPECT_TRUE(f.loaded()) << "the form unloaded under the code that opened the box";
+    EXPECT_TRUE(pump_until([&] { return !f.loaded(); }, 5s));
+}
