@@ -157,6 +157,15 @@ std::vector<unsigned long> property_items(Window w, Atom property, Atom type, lo
     return {items, items + count};
 }
 
+// Whether a window manager has the window: mapped, or with a WM_STATE it wrote that is not
+// Withdrawn (an iconified window is managed but not mapped).
+bool managed(Window w, const window_record& r) {
+    if (r.mapped) return true;
+    const Atom wm_state = ctx().atoms.wm_state;
+    const auto state = property_items(w, wm_state, wm_state, 1);
+    return !state.empty() && state[0] != WithdrawnState;
+}
+
 }  // namespace
 
 Window window_property(Window w, Atom property) {
@@ -291,7 +300,7 @@ void set_net_wm_state(Window w, const std::vector<Atom>& states) {
 void change_net_wm_state(Window w, ewmh::state_action action, std::initializer_list<Atom> states) {
     auto& c = ctx();
     const window_record* r = find_record(static_cast<hwnd>(w));
-    if (r && r->mapped && window_manager_running()) {
+    if (r && window_manager_running() && managed(w, *r)) {
         // A message names at most two states.
         const std::vector<Atom> asked(states);
         for (std::size_t i = 0; i < asked.size(); i += 2)

@@ -207,9 +207,9 @@ void send_root_message(Window w, Atom type, long d0, long d1 = 0, long d2 = 0, l
 // Writes a window's _NET_WM_STATE property: the states it is mapped with, or its states now where
 // no window manager keeps them.
 void set_net_wm_state(Window w, const std::vector<Atom>& states);
-// Adds or removes states of a window of ours: asked of the window manager for a mapped window
-// where one runs, written into the property itself otherwise (an unmapped window, or nobody
-// managing it).
+// Adds or removes states of a window of ours: asked of the window manager for a window it manages
+// (mapped or iconified), written into the property itself otherwise (a withdrawn window, or
+// nobody managing it).
 void change_net_wm_state(Window w, ewmh::state_action action, std::initializer_list<Atom> states);
 void set_utf8_title(Window w, const std::string& title);
 // WM_HINTS of a top-level window: it takes the focus when given, and shows as a normal window.
