@@ -18,7 +18,8 @@ namespace {
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// A file-size limit is a failed write for us, not the end of the program.
+// A file-size limit is a failed write for us, not the end of the program. Ignored for the whole
+// process and for good, which an exec would inherit: the program starts no other program.
 void ignore_file_size_signal() {
     static std::once_flag once;
     std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
