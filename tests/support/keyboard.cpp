@@ -20,7 +20,8 @@ unsigned int num_lock_mask(Display* d) { return XkbKeysymToModifiers(d, XK_Num_L
 
 int keycode_of_place(Display* d, const std::string& place) {
     const std::unique_ptr<XkbDescRec, keyboard_free> xkb(XkbGetMap(d, 0, XkbUseCoreKbd));
-    if (!xkb || XkbGetNames(d, XkbKeyNamesMask, xkb.get()) != Success) return 0;
+    if (!xkb || XkbGetNames(d, XkbKeyNamesMask, xkb.get()) != Success || !xkb->names || !xkb->names->keys)
+        return 0;
     for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc)
         if (strncmp(xkb->names->keys[kc].name, place.c_str(), XkbKeyNameLength) == 0) return kc;
     return 0;
