@@ -244,7 +244,8 @@ void xvfb::start_window_manager(wm kind) {
     if (!ready) throw std::runtime_error(std::string(wm_name(kind)) + " did not start");
     // NOTE: openbox 3.6.1 drops map requests for a short while after it announces itself; a probe
     // window that it has framed (it carries WM_STATE) shows that it manages new windows, before
-    // any test under it starts. The probe carries a position, so the stock configuration of twm
+    // any test under it starts (WindowState.TopmostAndTheTaskListChangeOnlyTheirOwnStates/openbox
+    // fails without it). The probe carries a position, so the stock configuration of twm
     // 1.0.10 does not ask the user to place it.
     const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
     XSizeHints hints{};
